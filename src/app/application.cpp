@@ -1,0 +1,47 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "app/commandline.h"
+#include "app/mainform.h"
+#include "platform/fonts.h"
+
+int RunTarvenix(int argc, char** argv) {
+  // The options are read before the application object exists, so that --help and a wrong
+  // option work on a machine without a display.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const CommandLine cl = ParseCommandLine(arguments);
+  if (cl.action == CommandLine::Action::Help) {
+    std::fputs(Usage().toLocal8Bit().constData(), stdout);
+    return 0;
+  }
+  if (cl.action == CommandLine::Action::Error) {
+    std::fprintf(stderr, "tarvenix: %s\n\n%s", cl.error.toLocal8Bit().constData(), Usage().toLocal8Bit().constData());
+    return 2;
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Tarvenix"));
+  QApplication::setApplicationVersion(QStringLiteral(TARVENIX_VERSION));
+  platform::installFontSubstitutions();
+  TMainForm mainForm;
+  mainForm.show();
+
+  if (!cl.connectionString.isEmpty())
+    QTimer::singleShot(0, &mainForm, [&] { mainForm.ConnectWith(cl.connectionString); });
+
+  if (!cl.screenshot.isEmpty()) {
+    // Let the connection and the first paints finish before taking the picture.
+    QTimer::singleShot(1500, &mainForm, [&] {
+      const bool saved = mainForm.grab().save(cl.screenshot);
+      std::fprintf(saved ? stdout : stderr, saved ? "Screenshot: %s\n" : "tarvenix: cannot write %s\n",
+                   cl.screenshot.toLocal8Bit().constData());
+      QApplication::exit(saved ? 0 : 1);
+    });
+  }
+  return QApplication::exec();
+}

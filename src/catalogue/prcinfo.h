@@ -1,0 +1,37 @@
+#pragma once
+// One catalogue entry: a stored procedure or scalar function with its source text.
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class TPrcInfo {
+public:
+  QString Owner;
+  QString Name;
+  double CreateDate = 0;  // days since 1899-12-30
+  double ModifyDate = 0;
+  QString Definition;
+  bool IsFunc = false;
+  // The entries this object calls; null until looked up, and left null when the lookup
+  // found nothing. Does not own the entries.
+  std::unique_ptr<std::vector<TPrcInfo*>> SubPrcList;
+  bool Selected = false;
+  int Line = 0;
+
+  QString GetKey() const { return Owner + QLatin1Char('.') + Name; }
+};
+
+// All entries in load order; owns them.
+using TPrcList = std::vector<std::unique_ptr<TPrcInfo>>;
+// Key (Owner.Name, exact case) to entry; owns nothing.
+using TPrcDict = QHash<QString, TPrcInfo*>;
+
+// The catalogue filter of the main window.
+struct TFilter {
+  bool IsOn = false;
+  QString StrInCode;
+  QString StrInName;
+  bool UseRegExpr = false;
+};

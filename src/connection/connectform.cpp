@@ -1,0 +1,284 @@
+#include "connection/connectform.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/mainform.h"
+#include "db/connstring.h"
+#include "db/drivers.h"
+#include "platform/cursorguard.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+
+namespace {
+
+// Item data of cbProvider: true for a data source of odbc.ini, false for a driver.
+constexpr int IsDataSourceRole = Qt::UserRole + 1;
+
+const platform::Settings::Key& serversKey() {
+  static const auto key = platform::programKey({QStringLiteral("Servers")});
+  return key;
+}
+
+bool toBool(const std::optional<qint32>& v, bool otherwise) { return v ? *v != 0 : otherwise; }
+
+void addUnique(QComboBox* box, const QString& text) {
+  if (box->findText(text, Qt::MatchFixedString) >= 0) return;
+  box->addItem(text);
+  box->model()->sort(0);
+  box->setEditText(text);
+}
+
+void setItemsKeepingText(QComboBox* box, QStringList items) {
+  const QString text = box->currentText();
+  items.sort(Qt::CaseInsensitive);
+  box->clear();
+  box->addItems(items);
+  box->setEditText(text);
+}
+
+QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& caption, bool checked) {
+  auto* c = new QCheckBox(caption, parent);
+  c->setObjectName(QString::fromLatin1(name));
+  c->setChecked(checked);
+  return c;
+}
+
+} // namespace
+
+TConnectForm::TConnectForm(TMainForm* mainForm) : QDialog(mainForm), m_main(mainForm) {
+  setObjectName(QStringLiteral("ConnectForm"));
+  setWindowTitle(QStringLiteral("Подключение к базе данных"));
+  setFixedSize(298, 479);
+
+  auto* column = new QVBoxLayout(this);
+  auto label = [&](const QString& text) { column->addWidget(new QLabel(text, this)); };
+
+  label(QStringLiteral("Провайдер"));
+  cbProvider = new QComboBox(this);
+  cbProvider->setObjectName(QStringLiteral("cbProvider"));
+  QFont bold = cbProvider->font();
+  bold.setBold(true);
+  cbProvider->setFont(bold);
+  cbProvider->setMaxVisibleItems(16);
+  column->addWidget(cbProvider);
+
+  label(QStringLiteral("Сервер"));
+  cbServer = new QComboBox(this);
+  cbServer->setObjectName(QStringLiteral("cbServer"));
+  cbServer->setEditable(true);
+  cbServer->setInsertPolicy(QComboBox::NoInsert);
+  cbServer->setMaxVisibleItems(20);
+  cbServer->setContextMenuPolicy(Qt::CustomContextMenu);
+  MenuServer = new QMenu(this);
+  mnClearList = MenuServer->addAction(QStringLiteral("Удалить все имена"));
+  mnClearList->setObjectName(QStringLiteral("mnClearList"));
+  connect(cbServer, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { MenuServer->popup(cbServer->mapToGlobal(p)); });
+  connect(mnClearList, &QAction::triggered, this, &TConnectForm::mnClearListClick);
+  column->addWidget(cbServer);
+
+  label(QStringLiteral("База данных"));
+  cbDatabase = new QComboBox(this);
+  cbDatabase->setObjectName(QStringLiteral("cbDatabase"));
+  cbDatabase->setEditable(true);
+  cbDatabase->setInsertPolicy(QComboBox::NoInsert);
+  cbDatabase->setMaxVisibleItems(20);
+  column->addWidget(cbDatabase);
+
+  auto* credentials = new QGroupBox(this);
+  auto* cred = new QGridLayout(credentials);
+  cred->addWidget(new QLabel(QStringLiteral("Пользователь"), credentials), 0, 0);
+  edUserName = new QLineEdit(credentials);
+  edUserName->setObjectName(QStringLiteral("edUserName"));
+  cred->addWidget(edUserName, 0, 1);
+  cred->addWidget(new QLabel(QStringLiteral("Пароль"), credentials), 1, 0);
+  edPassword = new QLineEdit(credentials);
+  edPassword->setObjectName(QStringLiteral("edPassword"));
+  edPassword->setEchoMode(QLineEdit::Password);
+  cred->addWidget(edPassword, 1, 1);
+  chWinAuth = makeCheck(credentials, "chWinAuth", QStringLiteral("Windows Authentification"), false);
+  cred->addWidget(chWinAuth, 2, 0, 1, 2);
+  column->addWidget(credentials);
+
+  auto* options = new QGroupBox(this);
+  auto* opt = new QVBoxLayout(options);
+  chLoadPrc = makeCheck(options, "chLoadPrc", QStringLiteral("Процедуры"), true);
+  chLoadFun = makeCheck(options, "chLoadFun", QStringLiteral("Функции"), true);
+  chLoadTable = makeCheck(options, "chLoadTable", QStringLiteral("Таблицы"), false);
+  chLoadView = makeCheck(options, "chLoadView", QStringLiteral("Представления"), false);
+  chLoadSys = makeCheck(options, "chLoadSys", QStringLiteral("Системные объекты"), false);
+  for (QCheckBox* c : {chLoadPrc, chLoadFun, chLoadTable, chLoadView, chLoadSys}) opt->addWidget(c);
+  column->addWidget(options);
+
+  chNoLoad = makeCheck(this, "chNoLoad", QStringLiteral("Не загружать обекты, только подключение"), false);
+  column->addWidget(chNoLoad);
+  column->addStretch(1);
+
+  auto* buttons = new QHBoxLayout;
+  btnOK = new QPushButton(QStringLiteral("Подключение"), this);
+  btnOK->setObjectName(QStringLiteral("btnOK"));
+  btnOK->setFont(bold);
+  btnOK->setDefault(true);
+  btnCancel = new QPushButton(QStringLiteral("Отмена"), this);
+  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  buttons->addStretch(1);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  column->addLayout(buttons);
+
+  connect(btnOK, &QPushButton::clicked, this, &TConnectForm::btnOKClick);
+  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(cbServer, qOverload<int>(&QComboBox::activated), this, &TConnectForm::cbServerSelect);
+  connect(chWinAuth, &QCheckBox::toggled, this, &TConnectForm::chWinAuthClick);
+  connect(chNoLoad, &QCheckBox::toggled, this, &TConnectForm::chNoLoadClick);
+
+  FillProviders();
+  LoadSettings();
+  chWinAuthClick();
+}
+
+void TConnectForm::FillProviders() {
+  // The hint of an item, shown while the mouse rests on it in the open list, is the driver's
+  // description.
+  for (const auto& d : db::installedDrivers()) {
+    cbProvider->addItem(d.name);
+    cbProvider->setItemData(cbProvider->count() - 1, d.description.isEmpty() ? d.name : d.description,
+                            Qt::ToolTipRole);
+    cbProvider->setItemData(cbProvider->count() - 1, false, IsDataSourceRole);
+  }
+  for (const auto& d : db::dataSources()) {
+    cbProvider->addItem(d.name);
+    cbProvider->setItemData(cbProvider->count() - 1, d.description.isEmpty() ? d.name : d.description,
+                            Qt::ToolTipRole);
+    cbProvider->setItemData(cbProvider->count() - 1, true, IsDataSourceRole);
+  }
+  cbProvider->setCurrentIndex(-1);
+}
+
+QString TConnectForm::ProviderName() const {
+  return cbProvider->currentIndex() < 0 ? QString() : cbProvider->currentText();
+}
+
+QString TConnectForm::ServerKey(const QString& server) {
+  return QString(server).replace(QLatin1Char('\\'), QStringLiteral("%/"));
+}
+
+QString TConnectForm::ServerFromKey(const QString& key) {
+  return QString(key).replace(QStringLiteral("%/"), QStringLiteral("\\"));
+}
+
+void TConnectForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  cbServer->setFocus();
+}
+
+void TConnectForm::chWinAuthClick() {
+  const bool on = !chWinAuth->isChecked();
+  edUserName->setEnabled(on);
+  edPassword->setEnabled(on);
+}
+
+void TConnectForm::chNoLoadClick() {
+  const bool on = !chNoLoad->isChecked();
+  for (QCheckBox* c : {chLoadPrc, chLoadFun, chLoadTable, chLoadView, chLoadSys}) c->setEnabled(on);
+}
+
+void TConnectForm::Connect() {
+  if (cbProvider->currentIndex() < 0) throw std::runtime_error("Не указан провайдер.");
+  if (cbServer->currentText().isEmpty()) throw std::runtime_error("Не указан SQL сервер.");
+  if (cbDatabase->currentText().isEmpty()) throw std::runtime_error("Не указана база данных.");
+  db::ConnectParams p;
+  p.driver = cbProvider->currentText();
+  p.isDataSource = cbProvider->currentData(IsDataSourceRole).toBool();
+  p.server = cbServer->currentText();
+  p.database = cbDatabase->currentText();
+  p.user = edUserName->text();
+  p.password = edPassword->text();
+  p.winAuth = chWinAuth->isChecked();
+  platform::CursorGuard wait(platform::CursorGuard::Sql);
+  m_main->DB.open(db::buildConnectionString(p));
+}
+
+void TConnectForm::btnOKClick() {
+  m_main->DB.close();
+  try {
+    Connect();
+  } catch (const std::exception& e) {
+    platform::showException(this, QString::fromUtf8(e.what()));
+    return;
+  }
+  if (m_main->DB.isOpen()) {
+    SaveSettings();
+    accept();
+  }
+}
+
+void TConnectForm::LoadSettings() {
+  auto& reg = platform::Settings::instance();
+  const auto key = platform::programKey();
+  if (!reg.hasKey(key)) return;
+  if (auto v = reg.readString(key, "Provider")) cbProvider->setCurrentIndex(cbProvider->findText(*v, Qt::MatchExactly));
+  if (auto v = reg.readString(key, "Server")) cbServer->setEditText(*v);
+  if (auto v = reg.readString(key, "Database")) cbDatabase->setEditText(*v);
+  if (auto v = reg.readString(key, "User")) edUserName->setText(*v);
+  chWinAuth->setChecked(toBool(reg.readInt(key, "WinAuth"), chWinAuth->isChecked()));
+  chLoadPrc->setChecked(toBool(reg.readInt(key, "LoadPrc"), chLoadPrc->isChecked()));
+  chLoadFun->setChecked(toBool(reg.readInt(key, "LoadFun"), chLoadFun->isChecked()));
+  chLoadTable->setChecked(toBool(reg.readInt(key, "LoadTable"), chLoadTable->isChecked()));
+  chLoadView->setChecked(toBool(reg.readInt(key, "LoadView"), chLoadView->isChecked()));
+  chLoadSys->setChecked(toBool(reg.readInt(key, "LoadSys"), chLoadSys->isChecked()));
+  if (reg.hasKey(serversKey())) {
+    QStringList servers;
+    for (const QString& k : reg.subKeys(serversKey())) servers << ServerFromKey(k);
+    setItemsKeepingText(cbServer, servers);
+    const auto current = serversKey() + QStringList{ServerKey(cbServer->currentText())};
+    if (reg.hasKey(current)) setItemsKeepingText(cbDatabase, reg.valueNames(current));
+  }
+}
+
+void TConnectForm::SaveSettings() {
+  addUnique(cbServer, cbServer->currentText());
+  addUnique(cbDatabase, cbDatabase->currentText());
+  auto& reg = platform::Settings::instance();
+  platform::Settings::Batch batch(reg);
+  const auto key = platform::programKey();
+  reg.writeString(key, "Provider", ProviderName());
+  reg.writeString(key, "Server", cbServer->currentText());
+  reg.writeString(key, "Database", cbDatabase->currentText());
+  reg.writeString(key, "User", edUserName->text());
+  reg.writeInt(key, "WinAuth", chWinAuth->isChecked());
+  reg.writeInt(key, "LoadPrc", chLoadPrc->isChecked());
+  reg.writeInt(key, "LoadFun", chLoadFun->isChecked());
+  reg.writeInt(key, "LoadTable", chLoadTable->isChecked());
+  reg.writeInt(key, "LoadView", chLoadView->isChecked());
+  reg.writeInt(key, "LoadSys", chLoadSys->isChecked());
+  reg.writeString(serversKey() + QStringList{ServerKey(cbServer->currentText())}, cbDatabase->currentText(), QString());
+}
+
+void TConnectForm::cbServerSelect() {
+  auto& reg = platform::Settings::instance();
+  const auto key = serversKey() + QStringList{ServerKey(cbServer->currentText())};
+  if (!reg.hasKey(key)) return;
+  QStringList names = reg.valueNames(key);
+  names.sort(Qt::CaseInsensitive);
+  cbDatabase->clear();
+  cbDatabase->addItems(names);
+  cbDatabase->setCurrentIndex(names.isEmpty() ? -1 : 0);
+}
+
+void TConnectForm::mnClearListClick() {
+  cbServer->clear();
+  cbServer->setEditText(QString());
+  cbDatabase->clear();
+  cbDatabase->setEditText(QString());
+  platform::Settings::instance().deleteKey(serversKey());
+}

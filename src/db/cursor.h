@@ -1,0 +1,98 @@
+#pragma once
+// Walks the results of one batch in the order the server produced them: messages, result
+// sets and counts of affected rows. The caller polls its own stop flag between fetch()
+// calls; Connection::cancel() stops a call that is running.
+//
+//   Cursor c(connection, sql);
+//   for (Cursor::Event e; (e = c.next()) != Cursor::Event::Done;)
+//     if (e == Cursor::Event::ResultSet) while (c.fetch()) use(c.row());
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "db/error.h"
+#include "db/types.h"
+#include "db/value.h"
+
+namespace db {
+
+class Connection;
+
+struct ColumnInfo {
+  QString name;
+  int type = 0;          // type code as in common/utils.h
+  qint64 size = 0;       // characters for text, bytes for binary, digits for numbers
+  int precision = 0;     // digits of numbers, 0 for the rest
+  int scale = 0;         // digits after the point (of seconds too, for times)
+  bool nullable = true;  // also when the driver does not know
+  QString typeName;      // the server's name of the type
+  short sqlType = 0;     // the ODBC SQL type
+};
+
+class Cursor {
+public:
+  enum class Event {
+    Message,    // message(): a PRINT, a NOTICE, a warning
+    ResultSet,  // columns(); rows come with fetch()
+    RowCount,   // rowCount(): rows a statement without result set affected
+    Done,
+  };
+
+  // Nothing runs before the first next().
+  Cursor(Connection& connection, const QString& batch);
+  ~Cursor();
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  // The next thing the batch produced; rows of a result set not fetched are skipped. An
+  // error is thrown after the messages that came before it. After an error the rest of a
+  // batch cut into statements does not run; a batch the server runs as a whole goes on
+  // with what the server sends after the error.
+  Event next();
+
+  QString message() const { return m_message; }
+  const QList<ColumnInfo>& columns() const { return m_columns; }
+  qint64 rowCount() const { return m_rowCount; }
+
+  // Advances to the next row of the current result set; false at its end. An error with
+  // messages before it is held back for next() to report in order.
+  bool fetch();
+  const QList<Value>& row() const { return m_row; }
+  Value value(int column) const { return m_row.value(column); }
+  void readRow(QList<Value>& row) const { row = m_row; }
+
+private:
+  enum class State { NextStatement, OnResultSet, AfterResult, Finished };
+
+  void advance();
+  void execute(const QString& statement);
+  void moreResults();
+  void stepFinished(short rc, const char* call);
+  void describeColumns(short count);
+  void takeDiagnostics(bool failed, const char* call);
+  void addMessage(const QString& text);
+  void fail(const Error& error);
+  void closeResults();
+  void* statement();
+
+  Connection& m_connection;
+  QStringList m_statements;
+  bool m_split;
+  qsizetype m_nextStatement = 0;
+  void* m_stmt = nullptr;
+  State m_state = State::NextStatement;
+
+  QStringList m_pendingMessages;
+  std::optional<Error> m_pendingError;
+  std::optional<Event> m_pendingEvent;
+
+  QString m_message;
+  QList<ColumnInfo> m_columns;
+  QList<CellKind> m_cellKinds;
+  qint64 m_rowCount = -1;
+  QList<Value> m_row;
+};
+
+} // namespace db

@@ -1,0 +1,38 @@
+#pragma once
+// The concrete dialects; code outside the database layer goes through dialectFor().
+#include "db/dialect.h"
+
+namespace db {
+
+class SqlServerDialect : public Dialect {
+public:
+  Kind kind() const override { return Kind::SqlServer; }
+  bool splitsBatches() const override { return false; }
+  QStringList splitBatch(const QString& batch) const override;
+  QString connectionQuery() const override;
+  QString quoteName(const QString& name) const override;
+};
+
+class PostgresDialect : public Dialect {
+public:
+  Kind kind() const override { return Kind::PostgreSQL; }
+  bool splitsBatches() const override { return true; }
+  QStringList splitBatch(const QString& batch) const override;
+  QStringList splitMessages(const QString& text) const override;
+  QString connectionQuery() const override;
+  QString quoteName(const QString& name) const override;
+};
+
+class SqliteDialect : public Dialect {
+public:
+  Kind kind() const override { return Kind::SQLite; }
+  bool splitsBatches() const override { return true; }
+  QStringList splitBatch(const QString& batch) const override;
+  QString connectionQuery() const override;
+  QString quoteName(const QString& name) const override;
+};
+
+// "x" with every " doubled, the standard way the non-SQL Server dialects share.
+QString quoteNameStandard(const QString& name);
+
+} // namespace db

@@ -1,0 +1,215 @@
+#include <QAction>
+#include <QMenu>
+#include <QTreeView>
+#include <QtTest>
+#include <Qsci/qsciscintilla.h>
+
+#include "app/mainform.h"
+#include "common/colors.h"
+#include "common/statuspanels.h"
+#include "editor/editform.h"
+#include "platform/settings.h"
+#include "results/process.h"
+#include "scriptedui.h"
+#include "testenv.h"
+
+using platform::Settings;
+
+class TestMainForm : public QObject {
+  Q_OBJECT
+
+  static void resetSettings() {
+    QFile::remove(Settings::instance().filePath());
+    Settings::resetInstance();
+  }
+  static QColor lampColor(TMainForm& f) {
+    f.MainStatusBar->resize(500, f.MainStatusBar->sizeHint().height());
+    return f.MainStatusBar->grab().toImage().pixelColor(15, 8);
+  }
+
+private slots:
+  void init() { resetSettings(); }
+
+  void actions_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("visible");
+    auto row = [](const char* name, const char* caption, const char* hint, QKeySequence key, bool enabled,
+                  bool visible = true) {
+      QTest::newRow(name) << name << QString::fromUtf8(caption) << QString::fromUtf8(hint) << key << enabled
+                          << visible;
+    };
+    row("actConnect", "Подключение", "Подключение к базе данных", QKeySequence("Ctrl+D"), true);
+    row("actNew", "Новый", "Новое окно запроса", QKeySequence("Ctrl+N"), true);
+    row("actRefresh", "Обновить", "Обновить список объектов", {}, false);
+    row("actOpen", "Открыть", "Открыть сохранённый список объектов", {}, true);
+    row("actSave", "Сохранить", "Сохранить список объектов", {}, true);
+    // A hidden action never runs, so Qt reports it disabled too.
+    row("actCompare", "Сравнить", "Сравнить два списка", {}, false, false);
+    row("actExit", "Выход", "Выход", {}, true);
+    row("actHelp", "Справка", "Справка", QKeySequence("F1"), true);
+    row("actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", QKeySequence("Ctrl+Alt+`"), true);
+    row("actShowTables", "Таблицы", "Таблицы и представления", QKeySequence("Ctrl+F1"), false);
+  }
+  void actions() {
+    QFETCH(QString, name);
+    TMainForm f;
+    auto* a = f.findChild<QAction*>(name);
+    QVERIFY(a);
+    QTEST(a->text(), "caption");
+    QTEST(a->toolTip(), "hint");
+    QTEST(a->shortcut(), "shortcut");
+    QTEST(a->isEnabled(), "enabled");
+    QTEST(a->isVisible(), "visible");
+  }
+
+  void treeMenu() {
+    TMainForm f;
+    QStringList captions;
+    for (QAction* a : f.MenuPrcVT->actions()) captions << (a->isSeparator() ? "-" : a->text());
+    QCOMPARE(captions, (QStringList{"Выделить\tSpace", "Следующее выделение\tAlt+Down",
+                                    "Предыдущее выделение\tAlt+Up", "-", "Открыть в новом окне\tEnter",
+                                    "Построить код вызова", "Развернуть полностью", "Перечитать из БД", "-",
+                                    "Фильтр", "Снять фильтр\tAlt+F7", "Свернуть всё", "-"}));
+    QCOMPARE(f.mnObjRunCode->shortcut(), QKeySequence("Ctrl+Return"));
+    QCOMPARE(f.mnExpand->shortcut(), QKeySequence("F4"));
+    QCOMPARE(f.mnReloadInfo->shortcut(), QKeySequence("F5"));
+    QVERIFY(!f.mnReloadInfo->isEnabled());
+    QCOMPARE(f.mnFilter->shortcut(), QKeySequence("F7"));
+  }
+
+  void statusPanels() {
+    TMainForm f;
+    QCOMPARE(f.MainStatusBar->panelText(1), QString("Всего объектов: 0"));
+    QCOMPARE(f.MainStatusBar->panelText(2), QString("Показано: 0"));
+    QCOMPARE(f.MainStatusBar->panelText(3), QString());
+    f.SetSelCount(5);
+    QCOMPARE(f.MainStatusBar->panelText(3), QString("Выделено: 5"));
+    QCOMPARE(f.SelCount(), 5);
+    f.SetSelCount(0);
+    QCOMPARE(f.MainStatusBar->panelText(3), QString());
+    f.Filter.IsOn = true;
+    f.ShowStatusBarInfo();
+    QCOMPARE(f.MainStatusBar->panelText(2), QString("Показано: 0 (Фильтр)"));
+    QCOMPARE(lampColor(f), QColor(0xFF, 0, 0));
+  }
+
+  void closeQuestion() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    ui.answers = {QMessageBox::No};
+    QVERIFY(!f.close());
+    QVERIFY(f.isVisible());
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].caption, QString("Tarvenix"));
+    QCOMPARE(ui.boxes[0].text, QString("Закрыть программу?"));
+    QCOMPARE(ui.boxes[0].icon, QMessageBox::Question);
+    QCOMPARE(ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(!QFile::exists(Settings::instance().filePath()));
+
+    ui.answers = {QMessageBox::Yes};
+    QVERIFY(f.close());
+    Settings::resetInstance();
+    const auto key = platform::programKey();
+    QCOMPARE(Settings::instance().valueNames(key), (QStringList{"EditorColor", "EditorFontName", "EditorFontSize"}));
+    QCOMPARE(Settings::instance().readInt(key, "EditorColor").value(), 0x80FFFF);
+  }
+
+  void frozenWindowRefusesSilently() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    int runs = 0;
+    connect(f.actOpen, &QAction::triggered, [&] { ++runs; });
+    f.FreezeForm(true);
+    QVERIFY(!f.close());
+    QVERIFY(ui.boxes.isEmpty());
+    f.actOpen->trigger();
+    QCOMPARE(runs, 0);
+    QVERIFY(!f.PrcVT->isEnabled());
+    QVERIFY(!f.FilterBar->isEnabled());
+    f.FreezeForm(false);
+    f.actOpen->trigger();
+    QCOMPARE(runs, 1);
+    QVERIFY(f.PrcVT->isEnabled());
+  }
+
+  void globalSettings() {
+    {
+      // Without any stored value the editor keeps its design look.
+      TMainForm f;
+      f.show();
+      QCOMPARE(f.EditForm->EditorColor(), QColor(0xFF, 0xFF, 0x80));
+      QCOMPARE(f.EditForm->EditorFont().family(), QString("Courier New"));
+    }
+    auto& reg = Settings::instance();
+    reg.writeInt(platform::programKey(), "EditorColor", ColorToNumber(QColor(0x10, 0x20, 0x30)));
+    reg.writeString(platform::programKey(), "EditorFontName", "DejaVu Sans Mono");
+    reg.writeInt(platform::programKey(), "EditorFontSize", 14);
+    TMainForm f;
+    f.show();
+    QCOMPARE(f.EditForm->EditorColor(), QColor(0x10, 0x20, 0x30));
+    QCOMPARE(f.EditForm->EditorFont().family(), QString("DejaVu Sans Mono"));
+    QCOMPARE(f.EditForm->EditorFont().pointSize(), 14);
+    // New query windows take the docked window's look.
+    f.actNew->trigger();
+    auto* w = f.EditForms().value(1);
+    QVERIFY(w);
+    QCOMPARE(w->EditorColor(), QColor(0x10, 0x20, 0x30));
+    QCOMPARE(w->EditorFont().family(), QString("DejaVu Sans Mono"));
+    w->close();
+  }
+
+  void escapeSetsStopFlag() {
+    TMainForm f;
+    f.show();
+    f.setFocus();
+    QTest::keyClick(&f, Qt::Key_Escape);
+    QVERIFY(f.FStopLoading);
+  }
+
+  void activeQueryGuardsConnect() {
+    ScriptedUi ui;
+    TMainForm f;
+    TProcess running(f.EditForm, "select 1");
+    f.EditForm->Process = &running;
+    QVERIFY(f.IsActiveQuery());
+    f.actConnect->trigger();
+    QCOMPARE(ui.dialogs, 0);
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].caption, QString("Подключение"));
+    QCOMPARE(ui.boxes[0].text, QString("Необходимо дождаться завершения всех запросов."));
+    QCOMPARE(ui.boxes[0].icon, QMessageBox::Information);
+    f.EditForm->Process = nullptr;
+  }
+
+  void queryThatDoesNotStopEndsTheProcess() {
+    ScriptedUi ui;
+    static int exitCode = -1;
+    TMainForm::ForcedExit = [](int code) { exitCode = code; };
+    TMainForm f;
+    f.show();
+    TProcess stuck(f.EditForm, "select 1");
+    f.EditForm->Process = &stuck;
+    ui.answers = {QMessageBox::Yes};
+    QElapsedTimer t;
+    t.start();
+    f.close();
+    QVERIFY(t.elapsed() >= 1000);
+    QCOMPARE(ui.boxes.size(), 2);
+    QCOMPARE(ui.boxes[1].caption, QString("Выход"));
+    QCOMPARE(ui.boxes[1].text, QString("Невозможно прервать соединение. Программа будет завершена аварийно."));
+    QCOMPARE(ui.boxes[1].icon, QMessageBox::Warning);
+    QCOMPARE(exitCode, 0);
+    // The settings were written before the forced end.
+    QVERIFY(QFile::exists(Settings::instance().filePath()));
+    f.EditForm->Process = nullptr;
+  }
+};
+
+TARVENIX_TEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"

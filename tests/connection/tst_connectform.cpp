@@ -1,0 +1,326 @@
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QtTest>
+
+#include "app/mainform.h"
+#include "common/statuspanels.h"
+#include "connection/connectform.h"
+#include "editor/editform.h"
+#include "platform/settings.h"
+#include "scriptedui.h"
+#include "testenv.h"
+
+using platform::Settings;
+
+namespace {
+
+void choose(QComboBox* box, const QString& text) {
+  const int i = box->findText(text);
+  QVERIFY2(i >= 0, qPrintable(text));
+  box->setCurrentIndex(i);
+}
+
+QString pgServer() { return QStringLiteral("%1:%2").arg(testenv::pgHost()).arg(testenv::pgPort()); }
+
+// Fills the dialog for the test PostgreSQL.
+void fillPg(TConnectForm* d, const QString& database = "postgres", const QString& user = "postgres",
+            const QString& password = QString()) {
+  choose(d->cbProvider, testenv::PgDriver);
+  d->cbServer->setEditText(pgServer());
+  d->cbDatabase->setEditText(database);
+  d->edUserName->setText(user);
+  d->edPassword->setText(password);
+}
+
+QColor lampColor(TMainForm& f) {
+  f.MainStatusBar->resize(500, f.MainStatusBar->sizeHint().height());
+  return f.MainStatusBar->grab().toImage().pixelColor(15, 8);
+}
+
+QByteArray settingsFile() {
+  QFile f(Settings::instance().filePath());
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestConnectForm : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init() {
+    QFile::remove(Settings::instance().filePath());
+    Settings::resetInstance();
+  }
+
+  void driversListedWithDescriptions() {
+    TMainForm f;
+    auto* box = f.ConnectForm->cbProvider;
+    QCOMPARE(box->currentIndex(), -1);
+    for (const char* name : {testenv::PgDriver, testenv::SqliteDriver, testenv::TdsDriver, testenv::PgDataSource})
+      QVERIFY2(box->findText(name) >= 0, name);
+    const int pg = box->findText(testenv::PgDriver);
+    QCOMPARE(box->itemData(pg, Qt::ToolTipRole).toString(), QString("PostgreSQL ODBC driver (Unicode version)"));
+  }
+
+  // The checks come in this order, each only once the earlier inputs are there.
+  void validationMessages() {
+    ScriptedUi ui;
+    TMainForm f;
+    auto* d = f.ConnectForm;
+    d->btnOKClick();
+    choose(d->cbProvider, testenv::PgDriver);
+    d->btnOKClick();
+    d->cbServer->setEditText(pgServer());
+    d->btnOKClick();
+    QCOMPARE(ui.boxes.size(), 3);
+    QCOMPARE(ui.boxes[0].text, QString("Не указан провайдер."));
+    QCOMPARE(ui.boxes[1].text, QString("Не указан SQL сервер."));
+    QCOMPARE(ui.boxes[2].text, QString("Не указана база данных."));
+    for (const auto& b : ui.boxes) {
+      QCOMPARE(b.caption, QString("Tarvenix"));
+      QCOMPARE(b.icon, QMessageBox::Critical);
+      QCOMPARE(b.buttons, QMessageBox::Ok);
+    }
+    QCOMPARE(d->result(), int(QDialog::Rejected));
+    QCOMPARE(d->cbServer->currentText(), pgServer());
+    QVERIFY(!f.DB.isOpen());
+    QVERIFY(!QFile::exists(Settings::instance().filePath()));
+  }
+
+  void connectSavesLayoutButNeverThePassword() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    fillPg(f.ConnectForm, "postgres", "tarvenix_pw", "p;w}d=1{x");
+    f.ConnectForm->chLoadTable->setChecked(true);
+    f.ConnectForm->chNoLoad->setChecked(true);
+    ui.onDialog = [](QDialog* d) {
+      static_cast<TConnectForm*>(d)->btnOKClick();
+      return d->result();
+    };
+    f.actConnect->trigger();
+    QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
+    QVERIFY(f.DB.isOpen());
+
+    auto& reg = Settings::instance();
+    const auto key = platform::programKey();
+    QCOMPARE(reg.readString(key, "Provider").value(), QString(testenv::PgDriver));
+    QCOMPARE(reg.readString(key, "Server").value(), pgServer());
+    QCOMPARE(reg.readString(key, "Database").value(), QString("postgres"));
+    QCOMPARE(reg.readString(key, "User").value(), QString("tarvenix_pw"));
+    const QList<std::pair<const char*, int>> flags = {{"WinAuth", 0},   {"LoadPrc", 1},  {"LoadFun", 1},
+                                                      {"LoadTable", 1}, {"LoadView", 0}, {"LoadSys", 0}};
+    for (const auto& [name, value] : flags) QCOMPARE(reg.readInt(key, name).value(), value);
+    QVERIFY(!reg.hasValue(key, "NoLoad"));
+    QCOMPARE(reg.valueNames(platform::programKey({"Servers", pgServer()})), QStringList{"postgres"});
+    QVERIFY(!settingsFile().contains("p;w}d"));
+
+    // Connected: caption, lamp and actions follow.
+    QVERIFY2(f.windowTitle().startsWith("postgres."), qPrintable(f.windowTitle()));
+    QVERIFY2(f.windowTitle().endsWith(" (tarvenix_pw)"), qPrintable(f.windowTitle()));
+    QCOMPARE(lampColor(f), QColor(0, 0x80, 0));
+    QVERIFY(f.actRefresh->isEnabled());
+    QVERIFY(f.mnReloadInfo->isEnabled());
+    QVERIFY(f.EditForm->actReloadInDB->isEnabled());
+    QVERIFY(f.EditForm->actSQLExecute->isEnabled());
+
+    // The same server and database again add nothing; a new database adds a value.
+    f.actConnect->trigger();
+    QCOMPARE(f.ConnectForm->cbServer->count(), 1);
+    QCOMPARE(f.ConnectForm->cbDatabase->count(), 1);
+    testenv::pgExec("drop database if exists second; create database second");
+    f.ConnectForm->cbDatabase->setEditText("second");
+    f.actConnect->trigger();
+    QVERIFY(f.windowTitle().startsWith("second."));
+    QCOMPARE(reg.valueNames(platform::programKey({"Servers", pgServer()})), (QStringList{"postgres", "second"}));
+    QCOMPARE(f.ConnectForm->cbDatabase->count(), 2);
+  }
+
+  void cancelKeepsStateAndFailedAttemptDisconnects() {
+    ScriptedUi ui;
+    TMainForm f;
+    fillPg(f.ConnectForm);
+    ui.onDialog = [](QDialog* d) {
+      static_cast<TConnectForm*>(d)->btnOKClick();
+      return d->result();
+    };
+    f.actConnect->trigger();
+    QVERIFY(f.DB.isOpen());
+    const QString connected = f.windowTitle();
+
+    ui.onDialog = nullptr;  // Cancel
+    f.actConnect->trigger();
+    QVERIFY(f.DB.isOpen());
+    QCOMPARE(f.windowTitle(), connected);
+    QVERIFY(f.actRefresh->isEnabled());
+
+    // A server where nothing listens: the driver's message in the standard error box.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    f.ConnectForm->cbServer->setEditText(QStringLiteral("127.0.0.1:%1").arg(closedPort));
+    const QByteArray before = settingsFile();
+    ui.onDialog = [](QDialog* d) {
+      static_cast<TConnectForm*>(d)->btnOKClick();
+      return d->result();
+    };
+    f.actConnect->trigger();
+    QVERIFY(!f.DB.isOpen());
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY2(ui.boxes[0].text.contains("connect", Qt::CaseInsensitive), qPrintable(ui.boxes[0].text));
+    QCOMPARE(f.windowTitle(), QString("Tarvenix"));
+    QVERIFY(!f.actRefresh->isEnabled());
+    QCOMPARE(lampColor(f), QColor(0xFF, 0, 0));
+    QCOMPARE(settingsFile(), before);
+  }
+
+  // When the connection query fails on an open connection, the dialog's texts make the caption.
+  void fallbackCaption() {
+    ScriptedUi ui;
+    TMainForm f;
+    fillPg(f.ConnectForm, "postgres", "postgres");
+    ui.onDialog = [](QDialog* d) {
+      static_cast<TConnectForm*>(d)->btnOKClick();
+      return d->result();
+    };
+    f.actConnect->trigger();
+    QVERIFY(f.DB.isOpen());
+    // A function of the search path that fails shadows the built-in one the query calls,
+    // while the session itself stays open.
+    QVERIFY(testenv::pgExec("create schema if not exists trap; create or replace function "
+                            "trap.current_database() returns name language sql as 'select (1/0)::text::name'"));
+    f.DB.execute("set search_path = trap, pg_catalog");
+    f.OnConnectStateChanged();
+    QCOMPARE(f.windowTitle(),
+             QStringLiteral("%1.%2.postgres - postgres").arg(testenv::PgDriver, pgServer()));
+    QVERIFY(ui.boxes.isEmpty());
+  }
+
+  void brokenConnectionIsCaught() {
+    // A server of this test's own, so stopping it disturbs no other test.
+    const QString dir = testenv::tempPath("pg-gone");
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const int port = probe.serverPort();
+    probe.close();
+    QCOMPARE(QProcess::execute(testenv::scriptPath("testdb"), {"start", dir, QString::number(port)}), 0);
+
+    ScriptedUi ui;
+    TMainForm f;
+    QVERIFY(f.ConnectWith(QStringLiteral("Driver={%1};Server=127.0.0.1;Port=%2;Database=postgres;Uid=postgres")
+                              .arg(testenv::PgDriver)
+                              .arg(port)));
+    QVERIFY(f.CheckConnect());
+    QVERIFY(f.actRefresh->isEnabled());
+    QCOMPARE(QProcess::execute(testenv::scriptPath("testdb"), {"stop", dir}), 0);
+
+    QVERIFY(!f.CheckConnect());
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].caption, QString("Соединение"));
+    QCOMPARE(ui.boxes[0].text, QString("Соединение с базой данных отсутствует."));
+    QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(!f.DB.isOpen());
+    QVERIFY(!f.actRefresh->isEnabled());
+    QCOMPARE(lampColor(f), QColor(0xFF, 0, 0));
+    QCOMPARE(f.windowTitle(), QString("Tarvenix"));
+    // Not open any more: no second message.
+    QVERIFY(!f.CheckConnect());
+    QCOMPARE(ui.boxes.size(), 1);
+  }
+
+  void serverWithBackslashAndClearList() {
+    {
+      TMainForm f;
+      auto* d = f.ConnectForm;
+      choose(d->cbProvider, testenv::TdsDriver);
+      d->cbServer->setEditText("HOST\\INST");
+      d->cbDatabase->setEditText("Sales");
+      d->SaveSettings();
+      d->cbDatabase->setEditText("Stock");
+      d->SaveSettings();
+      d->cbServer->setEditText("other");
+      d->cbDatabase->setEditText("x");
+      d->SaveSettings();
+    }
+    auto& reg = Settings::instance();
+    QCOMPARE(reg.subKeys(platform::programKey({"Servers"})), (QStringList{"HOST%/INST", "other"}));
+
+    TMainForm f;
+    auto* d = f.ConnectForm;
+    QCOMPARE(d->cbServer->currentText(), QString("other"));
+    QCOMPARE(d->cbServer->itemText(0), QString("HOST\\INST"));
+    QCOMPARE(d->cbDatabase->count(), 1);
+    d->cbServer->setCurrentIndex(0);
+    emit d->cbServer->activated(0);
+    QCOMPARE(d->cbDatabase->count(), 2);
+    QCOMPARE(d->cbDatabase->currentText(), QString("Sales"));
+    QCOMPARE(d->cbProvider->currentText(), QString(testenv::TdsDriver));
+
+    d->mnClearList->trigger();
+    QCOMPARE(d->cbServer->count(), 0);
+    QCOMPARE(d->cbServer->currentText(), QString());
+    QCOMPARE(d->cbDatabase->count(), 0);
+    QVERIFY(!reg.hasKey(platform::programKey({"Servers"})));
+    QCOMPARE(reg.readString(platform::programKey(), "Server").value(), QString("other"));
+  }
+
+  void checkBoxes() {
+    TMainForm f;
+    auto* d = f.ConnectForm;
+    d->chWinAuth->setChecked(true);
+    QVERIFY(!d->edUserName->isEnabled());
+    QVERIFY(!d->edPassword->isEnabled());
+    d->chWinAuth->setChecked(false);
+    QVERIFY(d->edUserName->isEnabled());
+    d->chNoLoad->setChecked(true);
+    for (QCheckBox* c : {d->chLoadPrc, d->chLoadFun, d->chLoadTable, d->chLoadView, d->chLoadSys})
+      QVERIFY(!c->isEnabled());
+    QVERIFY(d->chLoadPrc->isChecked());
+    d->chNoLoad->setChecked(false);
+    QVERIFY(d->chLoadSys->isEnabled());
+  }
+
+  void vanishedProviderLeavesNoSelection() {
+    Settings::instance().writeString(platform::programKey(), "Provider", "Driver Long Gone");
+    ScriptedUi ui;
+    TMainForm f;
+    QCOMPARE(f.ConnectForm->cbProvider->currentIndex(), -1);
+    f.ConnectForm->cbServer->setEditText("s");
+    f.ConnectForm->cbDatabase->setEditText("d");
+    f.ConnectForm->btnOKClick();
+    QCOMPARE(ui.lastText(), QString("Не указан провайдер."));
+  }
+
+  void sqliteAndDataSource() {
+    ScriptedUi ui;
+    const QString file = testenv::tempPath("demo.sqlite");
+    QVERIFY(testenv::sqliteExec(file, "create table t(x int);"));
+    TMainForm f;
+    auto* d = f.ConnectForm;
+    choose(d->cbProvider, testenv::SqliteDriver);
+    d->cbServer->setEditText(testenv::tempDir());
+    d->cbDatabase->setEditText("demo.sqlite");
+    d->btnOKClick();
+    QVERIFY2(f.DB.isOpen(), qPrintable(ui.lastText()));
+    f.OnConnectStateChanged();
+    QVERIFY2(f.windowTitle().startsWith("demo.sqlite."), qPrintable(f.windowTitle()));
+
+    choose(d->cbProvider, testenv::PgDataSource);
+    d->cbServer->setEditText("dsn");
+    d->cbDatabase->setEditText("postgres");
+    d->edUserName->setText("postgres");
+    d->btnOKClick();
+    QVERIFY2(f.DB.isOpen(), qPrintable(ui.lastText()));
+    QCOMPARE(f.DB.dbmsName(), QString("PostgreSQL"));
+  }
+};
+
+TARVENIX_TEST_MAIN(TestConnectForm)
+#include "tst_connectform.moc"

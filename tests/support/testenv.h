@@ -1,0 +1,51 @@
+#pragma once
+// Test environment shared by every test program: offscreen windows, a settings file in a
+// temporary folder, ODBC driver registrations of our own, and the throwaway PostgreSQL that
+// scripts/test starts.
+#include <QString>
+#include <QtTest>
+
+namespace testenv {
+
+// Call first in main(), before the application object exists.
+void init();
+
+// The folder all of this test program's files go into; removed at exit.
+QString tempDir();
+QString tempPath(const QString& name);
+
+// Driver names registered in our own odbcinst.ini.
+inline const char* const PgDriver = "PostgreSQL Unicode";
+inline const char* const SqliteDriver = "SQLite3";
+inline const char* const TdsDriver = "FreeTDS";
+// A data source of our own odbc.ini that points at the test PostgreSQL.
+inline const char* const PgDataSource = "TarvenixTestPG";
+
+int pgPort();
+QString pgHost();
+// Connection string to the test PostgreSQL as the superuser "postgres".
+QString pgConnectionString(const QString& database = QStringLiteral("postgres"));
+// Runs SQL through psql on the test server (fixtures); fails the test on error.
+bool pgExec(const QString& sql, const QString& database = QStringLiteral("postgres"));
+// Creates a fresh database with the given name (dropping an old one); returns its name.
+QString pgFreshDatabase(const QString& name);
+
+QString sqliteConnectionString(const QString& file);
+// Runs SQL through the sqlite3 shell on the given file (fixtures).
+bool sqliteExec(const QString& file, const QString& sql);
+
+QString sourceDir();
+QString scriptPath(const QString& name);
+
+} // namespace testenv
+
+// Like QTEST_MAIN, with the test environment set up first.
+#define TARVENIX_TEST_MAIN(TestObject)                                                           \
+  int main(int argc, char** argv) {                                                             \
+    testenv::init();                                                                             \
+    QApplication app(argc, argv);                                                                \
+    app.setAttribute(Qt::AA_Use96Dpi, true);                                                     \
+    TestObject tc;                                                                               \
+    QTEST_SET_MAIN_SOURCE_PATH                                                                   \
+    return QTest::qExec(&tc, argc, argv);                                                        \
+  }
