@@ -107,6 +107,12 @@ public:
 
   // Catalogue load; reads the procedures and functions after a connection.
   void LoadObjList();
+  // The entry of the tree's focused node, or null (catalogue tree).
+  TPrcInfo* FocusedPrcInfo() const;
+  // Opening objects: the docked preview, a new window, re-reading from the server.
+  void ShowDefinition(TPrcInfo* info);
+  void mnNewEditClick();
+  void mnReloadInfoClick();
 
   void actNewExecute();
 

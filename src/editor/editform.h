@@ -35,6 +35,9 @@ public:
   // Asks the running query, if any, to stop.
   void StopProcess();
 
+  // --- result panel and runs (results/); keep this block together ---
+  // --- end of result panel block ---
+
 private:
   bool m_docked;
 };
