@@ -63,7 +63,8 @@ private slots:
 
   void corruptFileIsKeptAside_data() {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("garbage") << QByteArray("\x00\xff not json at all", 20);
+    static const char garbage[] = "\x00\xff not json at all";
+    QTest::newRow("garbage") << QByteArray(garbage, sizeof garbage - 1);
     QTest::newRow("truncated") << QByteArray("{\"name\":\"\",\"keys\":[{\"name\":\"Software\"");
     QTest::newRow("wrong shape") << QByteArray("[1,2,3]");
     QTest::newRow("wrong value") << QByteArray(R"({"name":"","keys":[],"values":[{"name":"a","float":1.5}]})");
