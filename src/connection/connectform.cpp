@@ -45,6 +45,16 @@ void setItemsKeepingText(QComboBox* box, QStringList items) {
   box->setEditText(text);
 }
 
+// An editable box of names the user typed before, kept sorted.
+QComboBox* makeNameBox(QWidget* parent, const char* name) {
+  auto* box = new QComboBox(parent);
+  box->setObjectName(QString::fromLatin1(name));
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setMaxVisibleItems(20);
+  return box;
+}
+
 QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& caption, bool checked) {
   auto* c = new QCheckBox(caption, parent);
   c->setObjectName(QString::fromLatin1(name));
@@ -72,26 +82,19 @@ TConnectForm::TConnectForm(TMainForm* mainForm) : QDialog(mainForm), m_main(main
   column->addWidget(cbProvider);
 
   label(QStringLiteral("Сервер"));
-  cbServer = new QComboBox(this);
-  cbServer->setObjectName(QStringLiteral("cbServer"));
-  cbServer->setEditable(true);
-  cbServer->setInsertPolicy(QComboBox::NoInsert);
-  cbServer->setMaxVisibleItems(20);
-  cbServer->setContextMenuPolicy(Qt::CustomContextMenu);
+  cbServer = makeNameBox(this, "cbServer");
   MenuServer = new QMenu(this);
   mnClearList = MenuServer->addAction(QStringLiteral("Удалить все имена"));
   mnClearList->setObjectName(QStringLiteral("mnClearList"));
-  connect(cbServer, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& p) { MenuServer->popup(cbServer->mapToGlobal(p)); });
+  // The text part of the box would show its own editing menu; the list's menu replaces it.
+  cbServer->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(cbServer->lineEdit(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { MenuServer->popup(cbServer->lineEdit()->mapToGlobal(p)); });
   connect(mnClearList, &QAction::triggered, this, &TConnectForm::mnClearListClick);
   column->addWidget(cbServer);
 
   label(QStringLiteral("База данных"));
-  cbDatabase = new QComboBox(this);
-  cbDatabase->setObjectName(QStringLiteral("cbDatabase"));
-  cbDatabase->setEditable(true);
-  cbDatabase->setInsertPolicy(QComboBox::NoInsert);
-  cbDatabase->setMaxVisibleItems(20);
+  cbDatabase = makeNameBox(this, "cbDatabase");
   column->addWidget(cbDatabase);
 
   auto* credentials = new QGroupBox(this);
@@ -149,18 +152,14 @@ TConnectForm::TConnectForm(TMainForm* mainForm) : QDialog(mainForm), m_main(main
 void TConnectForm::FillProviders() {
   // The hint of an item, shown while the mouse rests on it in the open list, is the driver's
   // description.
-  for (const auto& d : db::installedDrivers()) {
+  auto add = [this](const db::DriverInfo& d, bool isDataSource) {
     cbProvider->addItem(d.name);
-    cbProvider->setItemData(cbProvider->count() - 1, d.description.isEmpty() ? d.name : d.description,
-                            Qt::ToolTipRole);
-    cbProvider->setItemData(cbProvider->count() - 1, false, IsDataSourceRole);
-  }
-  for (const auto& d : db::dataSources()) {
-    cbProvider->addItem(d.name);
-    cbProvider->setItemData(cbProvider->count() - 1, d.description.isEmpty() ? d.name : d.description,
-                            Qt::ToolTipRole);
-    cbProvider->setItemData(cbProvider->count() - 1, true, IsDataSourceRole);
-  }
+    const int i = cbProvider->count() - 1;
+    cbProvider->setItemData(i, d.description.isEmpty() ? d.name : d.description, Qt::ToolTipRole);
+    cbProvider->setItemData(i, isDataSource, IsDataSourceRole);
+  };
+  for (const auto& d : db::installedDrivers()) add(d, false);
+  for (const auto& d : db::dataSources()) add(d, true);
   cbProvider->setCurrentIndex(-1);
 }
 
