@@ -32,7 +32,7 @@ private slots:
 
   // The real program, without a display: --help and a wrong option never need one.
   void programExitCodes() {
-    const QString exe = QStringLiteral(TARVENIX_BINARY_DIR "/src/tarvenix");
+    const QString exe = QStringLiteral(TARVENIX_BINARY_DIR "/tarvenix");
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM");
