@@ -12,3 +12,9 @@ configure_and_build() {  # folder, cmake options...
   cmake -S "$root" -B "$build" -G Ninja "$@" >/dev/null
   cmake --build "$build"
 }
+
+# Qt wants a private runtime folder; a root shell or CI often has none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d "${TMPDIR:-/tmp}/tarvenix-runtime.XXXXXX")
+  export XDG_RUNTIME_DIR
+fi
