@@ -7,6 +7,8 @@
 
 #include "app/commandline.h"
 #include "app/mainform.h"
+#include "editor/editform.h"
+#include "catalogue/snapshot.h"
 #include "platform/fonts.h"
 
 int RunTarvenix(int argc, char** argv) {
@@ -24,6 +26,13 @@ int RunTarvenix(int argc, char** argv) {
     return 2;
   }
 
+  if (!cl.saveCatalogue.isEmpty()) {
+    // No window: the application object only sets up the locale the drivers need.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvenix"));
+    return SaveCatalogueSnapshot(cl.connectionString, cl.saveCatalogue);
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarvenix"));
   QApplication::setApplicationVersion(QStringLiteral(TARVENIX_VERSION));
@@ -33,6 +42,8 @@ int RunTarvenix(int argc, char** argv) {
 
   if (!cl.connectionString.isEmpty())
     QTimer::singleShot(0, &mainForm, [&] { mainForm.ConnectWith(cl.connectionString); });
+  if (!cl.openFile.isEmpty()) QTimer::singleShot(0, &mainForm, [&] { mainForm.LoadFromFile(cl.openFile); });
+  for (const QString& file : cl.sqlFiles) OpenInQueryWindow(&mainForm, file);
 
   if (!cl.screenshot.isEmpty()) {
     // Let the connection and the first paints finish before taking the picture.

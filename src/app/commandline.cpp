@@ -2,12 +2,17 @@
 
 QString Usage() {
   return QStringLiteral(
-      "Usage: tarvenix [options]\n"
+      "Usage: tarvenix [options] [FILE.sql...]\n"
+      "\n"
+      "Each FILE.sql opens in a query window of its own.\n"
       "\n"
       "Options:\n"
       "  --connect \"<ODBC connection string>\"  connect at start-up and load the catalogue\n"
       "  --screenshot FILE                     save an image of the main window once it is\n"
       "                                        shown, then exit (for machines without a screen)\n"
+      "  FILE.dbl, --open FILE.dbl             load an object list file at start-up\n"
+      "  --save-catalogue FILE.dbl             with --connect: write the catalogue to FILE.dbl\n"
+      "                                        without a window and exit (0, or 1 on error)\n"
       "  --help                                show this text\n");
 }
 
@@ -36,9 +41,25 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       cl.connectionString = a.mid(10);
     } else if (a == "--screenshot") {
       if (!value(cl.screenshot)) return fail(QStringLiteral("--screenshot needs a file name"));
+    } else if (a == "--open") {
+      if (!value(cl.openFile)) return fail(QStringLiteral("--open needs a file name"));
+    } else if (a.startsWith("--open=")) {
+      cl.openFile = a.mid(7);
+    } else if (a == "--save-catalogue") {
+      if (!value(cl.saveCatalogue)) return fail(QStringLiteral("--save-catalogue needs a file name"));
+    } else if (a.startsWith("--save-catalogue=")) {
+      cl.saveCatalogue = a.mid(17);
+    } else if (!a.startsWith("-") && a.endsWith(QLatin1String(".dbl"), Qt::CaseInsensitive)) {
+      if (!cl.openFile.isEmpty()) return fail(QStringLiteral("unexpected argument: %1").arg(a));
+      cl.openFile = a;
+    } else if (!a.startsWith(QLatin1Char('-'))) {
+      // Any other file is SQL for a query window.
+      cl.sqlFiles << a;
     } else {
       return fail(QStringLiteral("unknown option: %1").arg(a));
     }
   }
+  if (!cl.saveCatalogue.isEmpty() && cl.connectionString.isEmpty())
+    return fail(QStringLiteral("--save-catalogue needs --connect"));
   return cl;
 }

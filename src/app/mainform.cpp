@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "app/icons.h"
+#include "catalogue/prctreemodel.h"
 #include "common/colors.h"
 #include "common/statuspanels.h"
 #include "connection/connectform.h"
@@ -94,6 +95,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMainForm::~TMainForm() {
   if (MainForm == this) MainForm = nullptr;
+  // The tree is destroyed with the widgets, after the catalogue it shows: it must not read
+  // freed entries while it goes.
+  if (PrcModel) PrcModel->Clear();
 }
 
 void TMainForm::CreateActions() {
@@ -262,6 +266,7 @@ void TMainForm::CreateLeftPanel(QWidget* parent) {
     PrcVT->addAction(a);
   }
   column->addWidget(PrcVT, 1);
+  SetupPrcVT();
 
   MainStatusBar = new StatusPanels({30, 210, 150, 50}, parent);
   MainStatusBar->setObjectName(QStringLiteral("MainStatusBar"));
@@ -383,16 +388,9 @@ void TMainForm::StopQueriesAtExit() {
 }
 
 void TMainForm::actNewExecute() {
+  // The window takes EditForm's font and colour and follows the connection by itself.
   auto* form = new TEditForm(this);
-  form->SetEditorFont(EditForm->EditorFont());
-  form->SetEditorColor(EditForm->EditorColor());
-  form->actSQLExecute->setEnabled(DB.isOpen());
-  form->actLiveQuery->setEnabled(DB.isOpen());
-  form->MakeCaption();
+  form->ShowStatusBarInfo();
   form->show();
 }
 
-void TMainForm::LoadObjList() {
-  // The catalogue of procedures and functions is read here once the catalogue exists; until
-  // then a connection shows an empty tree.
-}

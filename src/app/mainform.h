@@ -18,6 +18,7 @@ class QTreeView;
 class StatusPanels;
 class TConnectForm;
 class TEditForm;
+class TPrcTreeModel;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -109,6 +110,27 @@ public:
   void LoadObjList();
   // The entry of the tree's focused node, or null (catalogue tree).
   TPrcInfo* FocusedPrcInfo() const;
+
+  // --- catalogue (catalogue/): load, tree, object list file ---
+  TPrcTreeModel* PrcModel = nullptr;
+  // Empties the catalogue and everything shown from it.
+  void ClearContent();
+  void actRefreshExecute();
+  // Looks up the entries that info calls (on first expansion of one of its nodes).
+  void FindSubPrcs(TPrcInfo* info);
+  // Repaints every node that shows info, after the entry was changed in place.
+  void PrcInfoChanged(TPrcInfo* info);
+  void mnExpandClick();
+  void mnCollapseAllClick();
+  void actSaveExecute();
+  void actOpenExecute();
+  // Writes the entries the tree shows, in its order; throws with the error's text.
+  void SavePrcList(const QString& FileName);
+  // Replaces the catalogue with the file's entries; false (after the error box) on failure.
+  bool LoadFromFile(const QString& FileName);
+  void ResetFilter();
+  void SetComboWidth(QComboBox* ACombo);
+  // --- end of catalogue block ---
   // Opening objects: the docked preview, a new window, re-reading from the server.
   void ShowDefinition(TPrcInfo* info);
   void mnNewEditClick();
@@ -129,6 +151,8 @@ private:
   void CreateToolBar();
   void CreateMenus();
   void CreateLeftPanel(QWidget* parent);
+  void SetupPrcVT();
+  void FocusNode(const QModelIndex& index);
   void StopQueriesAtExit();
 
   int FSelCount = 0;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -10,7 +11,8 @@ class TPrcInfo {
 public:
   QString Owner;
   QString Name;
-  double CreateDate = 0;  // days since 1899-12-30
+  // Days since 1899-12-30; 0 when the server does not keep the date (shown empty).
+  double CreateDate = 0;
   double ModifyDate = 0;
   QString Definition;
   bool IsFunc = false;
@@ -27,6 +29,12 @@ public:
 using TPrcList = std::vector<std::unique_ptr<TPrcInfo>>;
 // Key (Owner.Name, exact case) to entry; owns nothing.
 using TPrcDict = QHash<QString, TPrcInfo*>;
+
+// Ends a catalogue load that the user stopped with Esc; it carries no message.
+class EStopOperation : public std::exception {
+public:
+  const char* what() const noexcept override { return ""; }
+};
 
 // The catalogue filter of the main window.
 struct TFilter {

@@ -68,6 +68,8 @@ void TMainForm::OnConnectStateChanged() {
     f->actSQLExecute->setEnabled(connected);
     f->actLiveQuery->setEnabled(connected);
     f->MakeCaption();
+    // A window's own session belongs to the connection it was opened from.
+    f->DropSession();
   }
 }
 

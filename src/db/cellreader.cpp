@@ -137,6 +137,134 @@ Value readCell(void* stmt, unsigned short column, CellKind kind) {
   return {};
 }
 
+CellRef CellRef::of(const Value& v) {
+  CellRef c;
+  c.kind = v.kind();
+  switch (c.kind) {
+  case Value::Kind::Integer: c.integer = v.toInt(); break;
+  case Value::Kind::Boolean: c.integer = v.toBool() ? 1 : 0; break;
+  case Value::Kind::Real: c.real = v.toDouble(); break;
+  case Value::Kind::DateTime: c.real = v.toOleDate(); break;
+  // The copies share v's storage, so the views stay valid as long as v does.
+  case Value::Kind::Text:
+  case Value::Kind::Decimal: c.text = QStringView(v.toString()); break;
+  case Value::Kind::Bytes: c.bytes = QByteArrayView(v.toBytes()); break;
+  case Value::Kind::Guid: c.guid = v.toUuid(); break;
+  case Value::Kind::Null: break;
+  }
+  return c;
+}
+
+Value CellRef::toValue() const {
+  switch (kind) {
+  case Value::Kind::Null: return {};
+  case Value::Kind::Integer: return Value::integer(integer);
+  case Value::Kind::Real: return Value::real(real);
+  case Value::Kind::Decimal: return Value::decimal(text.toString());
+  case Value::Kind::Text: return Value::text(text.toString());
+  case Value::Kind::Bytes: return Value::bytes(bytes.toByteArray());
+  case Value::Kind::DateTime: return Value::dateTime(real);
+  case Value::Kind::Boolean: return Value::boolean(integer != 0);
+  case Value::Kind::Guid: return Value::guid(guid);
+  }
+  return {};
+}
+
+std::optional<BoundLayout> boundLayout(CellKind kind, qint64 size, bool sizesKept) {
+  // Beyond these sizes a column is read cell by cell: its buffers would be mostly air.
+  constexpr qint64 kMaxTextChars = 2000;
+  constexpr qint64 kMaxBytes = 4000;
+  switch (kind) {
+  case CellKind::Integer: return BoundLayout{SQL_C_SBIGINT, sizeof(SQLBIGINT)};
+  case CellKind::Real: return BoundLayout{SQL_C_DOUBLE, sizeof(SQLDOUBLE)};
+  case CellKind::Boolean: return BoundLayout{SQL_C_BIT, sizeof(SQLCHAR)};
+  case CellKind::Guid: return BoundLayout{SQL_C_GUID, sizeof(SQLGUID)};
+  case CellKind::Timestamp: return BoundLayout{SQL_C_TYPE_TIMESTAMP, sizeof(SQL_TIMESTAMP_STRUCT)};
+  case CellKind::Date: return BoundLayout{SQL_C_TYPE_DATE, sizeof(SQL_DATE_STRUCT)};
+  case CellKind::Time: return BoundLayout{SQL_C_TYPE_TIME, sizeof(SQL_TIME_STRUCT)};
+  default: break;
+  }
+  if (!sizesKept) return std::nullopt;
+  switch (kind) {
+  case CellKind::Decimal:
+    // Digits, sign, point and a leading zero, then the terminator.
+    if (size <= 0 || size > 100) return std::nullopt;
+    return BoundLayout{SQL_C_WCHAR, (size + 4) * qint64(sizeof(SQLWCHAR))};
+  case CellKind::Text:
+  case CellKind::DateTimeText:
+    // A character outside the Basic Multilingual Plane takes two UTF-16 units.
+    if (size <= 0 || size > kMaxTextChars) return std::nullopt;
+    return BoundLayout{SQL_C_WCHAR, (2 * size + 1) * qint64(sizeof(SQLWCHAR))};
+  case CellKind::Bytes:
+    if (size <= 0 || size > kMaxBytes) return std::nullopt;
+    return BoundLayout{SQL_C_BINARY, size};
+  default:
+    return std::nullopt;
+  }
+}
+
+CellRef boundCell(CellKind kind, const void* data, qint64 indicator) {
+  CellRef c;
+  if (indicator == SQL_NULL_DATA) return c;
+  switch (kind) {
+  case CellKind::Integer:
+    c.kind = Value::Kind::Integer;
+    c.integer = *static_cast<const SQLBIGINT*>(data);
+    break;
+  case CellKind::Real:
+    c.kind = Value::Kind::Real;
+    c.real = *static_cast<const SQLDOUBLE*>(data);
+    break;
+  case CellKind::Boolean:
+    c.kind = Value::Kind::Boolean;
+    c.integer = *static_cast<const SQLCHAR*>(data) != 0;
+    break;
+  case CellKind::Guid: {
+    const auto& g = *static_cast<const SQLGUID*>(data);
+    c.kind = Value::Kind::Guid;
+    c.guid = QUuid(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                   g.Data4[5], g.Data4[6], g.Data4[7]);
+    break;
+  }
+  case CellKind::Timestamp: {
+    const auto& t = *static_cast<const SQL_TIMESTAMP_STRUCT*>(data);
+    c.kind = Value::Kind::DateTime;
+    c.real = toOleDate(QDate(t.year, t.month, t.day), secondsOfDay(t.hour, t.minute, t.second, t.fraction / 1e9));
+    break;
+  }
+  case CellKind::Date: {
+    const auto& d = *static_cast<const SQL_DATE_STRUCT*>(data);
+    c.kind = Value::Kind::DateTime;
+    c.real = toOleDate(QDate(d.year, d.month, d.day), 0.0);
+    break;
+  }
+  case CellKind::Time: {
+    const auto& t = *static_cast<const SQL_TIME_STRUCT*>(data);
+    c.kind = Value::Kind::DateTime;
+    c.real = secondsOfDay(t.hour, t.minute, t.second) / 86400.0;
+    break;
+  }
+  case CellKind::Bytes:
+    c.kind = Value::Kind::Bytes;
+    c.bytes = QByteArrayView(static_cast<const char*>(data), indicator);
+    break;
+  case CellKind::Decimal:
+  case CellKind::Text:
+  case CellKind::DateTimeText: {
+    c.text = QStringView(static_cast<const char16_t*>(data), indicator / qint64(sizeof(SQLWCHAR)));
+    c.kind = kind == CellKind::Decimal ? Value::Kind::Decimal : Value::Kind::Text;
+    double ole = 0;
+    if (kind == CellKind::DateTimeText && parseDateTimeText(c.text.toString(), ole)) {
+      c.kind = Value::Kind::DateTime;
+      c.real = ole;
+      c.text = {};
+    }
+    break;
+  }
+  }
+  return c;
+}
+
 bool parseDateTimeText(const QString& text, double& oleDate) {
   static const QRegularExpression re(QStringLiteral(
       "^\\s*(?:(\\d{1,4})-(\\d{1,2})-(\\d{1,2}))?[ T]?(?:(\\d{1,2}):(\\d{2})(?::(\\d{2})(\\.\\d+)?)?)?"));

@@ -95,6 +95,7 @@ void Cursor::advance() {
   m_columns.clear();
   m_cellKinds.clear();
   m_row.clear();
+  m_rowBuilt = false;
   m_rowCount = -1;
   if (m_state == State::OnResultSet || m_state == State::AfterResult) {
     moreResults();
@@ -141,6 +142,7 @@ void Cursor::stepFinished(short rc, const char* call) {
   odbc::check(SQLNumResultCols(m_stmt, &columns), SQL_HANDLE_STMT, m_stmt, "SQLNumResultCols");
   if (columns > 0) {
     describeColumns(columns);
+    m_block = bindColumns();
     m_state = State::OnResultSet;
     m_pendingEvent = Event::ResultSet;
     return;
@@ -156,6 +158,7 @@ void Cursor::stepFinished(short rc, const char* call) {
 void Cursor::takeDiagnostics(bool failed, const char* call) {
   QList<odbc::Diagnostic> errors;
   for (const odbc::Diagnostic& d : odbc::diagnostics(SQL_HANDLE_STMT, m_stmt)) {
+    if (m_dropTruncation && d.sqlState == QLatin1String("01004")) continue;
     if (d.isInfo()) addMessage(d.text);
     else errors.append(d);
   }
@@ -235,6 +238,7 @@ void Cursor::describeColumns(short count) {
 
 bool Cursor::fetch() {
   if (m_state != State::OnResultSet) return false;
+  if (m_block) return fetchBlock();
   StatementCall call(m_connection, m_stmt);
   if (auto refused = call.refusal()) {
     fail(*refused);
@@ -255,7 +259,130 @@ bool Cursor::fetch() {
   m_row.resize(m_columns.size());
   for (qsizetype i = 0; i < m_columns.size(); ++i)
     m_row[i] = readCell(m_stmt, SQLUSMALLINT(i + 1), m_cellKinds[i]);
+  m_rowBuilt = true;
   return true;
+}
+
+const QList<Value>& Cursor::row() const {
+  if (!m_rowBuilt) {
+    m_row.resize(m_columns.size());
+    for (qsizetype i = 0; i < m_columns.size(); ++i) m_row[i] = cell(int(i)).toValue();
+    m_rowBuilt = true;
+  }
+  return m_row;
+}
+
+CellRef Cursor::cell(int column) const {
+  if (column < 0 || column >= m_columns.size()) return {};
+  if (!m_block) return CellRef::of(m_row[column]);
+  if (!m_longCells.isEmpty()) {
+    auto it = m_longCells.constFind(m_blockRow * m_columns.size() + column);
+    if (it != m_longCells.cend()) return CellRef::of(*it);
+  }
+  const BoundColumn& b = m_bound[size_t(column)];
+  return boundCell(b.kind, b.data.data() + m_blockRow * b.layout.width, b.indicators[size_t(m_blockRow)]);
+}
+
+// Binds every column for block fetching when all of them have a bounded size; otherwise
+// the rows are read cell by cell, which is what long text and binary need.
+bool Cursor::bindColumns() {
+  static_assert(sizeof(SQLLEN) == sizeof(qint64) && sizeof(SQLULEN) == sizeof(quint64));
+  // Rowsets of up to 1000 rows, a few megabytes at most.
+  constexpr qint64 kMaxRows = 1000;
+  constexpr qint64 kMaxBytes = 4 << 20;
+  unbindColumns();
+  // SQLite keeps any value in any column, whatever its declared size, and its driver cannot
+  // position on a row of a rowset to read a longer one again.
+  const bool sizesKept = m_connection.dialect().kind() != Dialect::Kind::SQLite;
+  std::vector<BoundColumn> bound;
+  qint64 rowBytes = 0;
+  for (qsizetype i = 0; i < m_columns.size(); ++i) {
+    std::optional<BoundLayout> layout = boundLayout(m_cellKinds[i], m_columns[i].size, sizesKept);
+    if (!layout) return false;
+    bound.push_back({m_cellKinds[i], *layout, {}, {}});
+    rowBytes += layout->width + qint64(sizeof(SQLLEN));
+  }
+  const qint64 rows = qBound<qint64>(1, kMaxBytes / qMax<qint64>(rowBytes, 1), kMaxRows);
+  if (!odbc::succeeded(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(rows)), 0)) ||
+      !odbc::succeeded(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_rowsFetched, 0)))
+    return unbindColumns(), false;
+  for (size_t i = 0; i < bound.size(); ++i) {
+    BoundColumn& b = bound[i];
+    b.data.resize(size_t(b.layout.width * rows));
+    b.indicators.resize(size_t(rows));
+    if (!odbc::succeeded(SQLBindCol(m_stmt, SQLUSMALLINT(i + 1), b.layout.cType, b.data.data(), SQLLEN(b.layout.width),
+                                    reinterpret_cast<SQLLEN*>(b.indicators.data()))))
+      return unbindColumns(), false;
+  }
+  m_bound = std::move(bound);
+  m_rowsFetched = 0;
+  m_blockRow = 0;
+  return true;
+}
+
+void Cursor::unbindColumns() {
+  if (m_bound.empty() && !m_block) return;
+  SQLFreeStmt(m_stmt, SQL_UNBIND);
+  SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+  SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+  m_bound.clear();
+  m_longCells.clear();
+  m_block = false;
+}
+
+bool Cursor::fetchBlock() {
+  m_rowBuilt = false;
+  // Rows already in the buffers obey a close or a cancel as a fetch from the driver would.
+  const bool buffered = ++m_blockRow < qint64(m_rowsFetched);
+  if (buffered && m_connection.isOpen() && !m_connection.m_cancelRequested) return true;
+  m_longCells.clear();
+  m_blockRow = 0;
+  m_rowsFetched = 0;
+  StatementCall call(m_connection, m_stmt);
+  SQLRETURN rc = SQL_SUCCESS;
+  if (auto refused = call.refusal()) {
+    fail(*refused);
+  } else if (buffered) {
+    fail(Error(QStringLiteral("Operation canceled"), QStringLiteral("HY008")));
+  } else {
+    rc = SQLFetch(m_stmt);
+    if (rc == SQL_NO_DATA || (odbc::succeeded(rc) && m_rowsFetched == 0)) {
+      m_state = State::AfterResult;
+      return false;
+    }
+    if (rc != SQL_SUCCESS) {
+      m_dropTruncation = true;
+      takeDiagnostics(!odbc::succeeded(rc), "SQLFetch");
+      m_dropTruncation = false;
+    }
+  }
+  if (m_pendingError) {
+    m_rowsFetched = 0;
+    if (!m_pendingMessages.isEmpty()) return false;
+    Error error = *m_pendingError;
+    m_pendingError.reset();
+    throw error;
+  }
+  if (rc == SQL_SUCCESS_WITH_INFO) rereadTruncated();
+  return true;
+}
+
+// A cell longer than its buffer (a driver that reports a smaller size than its values can
+// have) is read again whole, through the row's position in the rowset.
+void Cursor::rereadTruncated() {
+  for (size_t c = 0; c < m_bound.size(); ++c) {
+    const BoundColumn& b = m_bound[c];
+    const bool wide = b.layout.cType == SQL_C_WCHAR;
+    if (!wide && b.layout.cType != SQL_C_BINARY) continue;
+    const qint64 room = wide ? b.layout.width - qint64(sizeof(SQLWCHAR)) : b.layout.width;
+    for (quint64 r = 0; r < m_rowsFetched; ++r) {
+      const qint64 indicator = b.indicators[r];
+      if (indicator != SQL_NO_TOTAL && indicator <= room) continue;
+      odbc::check(SQLSetPos(m_stmt, SQLSETPOSIROW(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_HANDLE_STMT, m_stmt,
+                  "SQLSetPos");
+      m_longCells.insert(qint64(r) * m_columns.size() + qint64(c), readCell(m_stmt, SQLUSMALLINT(c + 1), b.kind));
+    }
+  }
 }
 
 } // namespace db

@@ -6,12 +6,15 @@
 //   Cursor c(connection, sql);
 //   for (Cursor::Event e; (e = c.next()) != Cursor::Event::Done;)
 //     if (e == Cursor::Event::ResultSet) while (c.fetch()) use(c.row());
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
+#include "db/cellreader.h"
 #include "db/error.h"
 #include "db/types.h"
 #include "db/value.h"
@@ -57,11 +60,15 @@ public:
   qint64 rowCount() const { return m_rowCount; }
 
   // Advances to the next row of the current result set; false at its end. An error with
-  // messages before it is held back for next() to report in order.
+  // messages before it is held back for next() to report in order. When every column has a
+  // bounded size the rows come from the driver a block at a time into bound buffers.
   bool fetch();
-  const QList<Value>& row() const { return m_row; }
-  Value value(int column) const { return m_row.value(column); }
-  void readRow(QList<Value>& row) const { row = m_row; }
+  const QList<Value>& row() const;
+  Value value(int column) const { return row().value(column); }
+  void readRow(QList<Value>& out) const { out = row(); }
+  // A cell of the current row where it lies, without making a Value: the cheap way to copy
+  // a large result. Valid until the next fetch().
+  CellRef cell(int column) const;
 
 private:
   enum class State { NextStatement, OnResultSet, AfterResult, Finished };
@@ -76,6 +83,10 @@ private:
   void fail(const Error& error);
   void closeResults();
   void* statement();
+  bool bindColumns();
+  void unbindColumns();
+  bool fetchBlock();
+  void rereadTruncated();
 
   Connection& m_connection;
   QStringList m_statements;
@@ -92,7 +103,22 @@ private:
   QList<ColumnInfo> m_columns;
   QList<CellKind> m_cellKinds;
   qint64 m_rowCount = -1;
-  QList<Value> m_row;
+  mutable QList<Value> m_row;
+  mutable bool m_rowBuilt = false;
+
+  // Block fetching: one buffer per column, column-wise, a rowset of m_blockSize rows.
+  struct BoundColumn {
+    CellKind kind;
+    BoundLayout layout;
+    std::vector<char> data;
+    std::vector<qint64> indicators;  // SQLLEN
+  };
+  std::vector<BoundColumn> m_bound;
+  bool m_block = false;
+  bool m_dropTruncation = false;  // the driver's warnings about cut cells are ours to mend
+  quint64 m_rowsFetched = 0;      // SQLULEN
+  qint64 m_blockRow = 0;
+  QHash<qint64, Value> m_longCells;  // cells too long for their buffer, by row * columns + column
 };
 
 } // namespace db

@@ -14,3 +14,11 @@ const Dialect& dialectFor(const QString& dbmsName) {
 }
 
 } // namespace db
+
+namespace db {
+
+QString quoteString(const QString& text) {
+  return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+} // namespace db

@@ -6,6 +6,13 @@
 
 namespace db {
 
+// What the catalogue of procedures and functions takes in (the connection dialog's options).
+struct CatalogueKinds {
+  bool procedures = true;
+  bool functions = true;
+  bool system = false;  // objects of the server's own schemas
+};
+
 class Dialect {
 public:
   enum class Kind { SqlServer, PostgreSQL, SQLite };
@@ -28,6 +35,25 @@ public:
   // Cheap statement to see whether the connection still works.
   virtual QString connectionTest() const { return QStringLiteral("select 0"); }
   virtual QString quoteName(const QString& name) const = 0;
+
+  // --- catalogue ---
+  // Entries, sorted by name, then owner: owner, name, creation time, modification time
+  // (null where the server keeps none), source text ('' when there is none), and "FN" for a
+  // scalar function or "P" for a procedure.
+  virtual QString catalogueQuery(const CatalogueKinds& kinds) const = 0;
+  // The owners of those entries, one a row, sorted.
+  virtual QString catalogueOwnersQuery(const CatalogueKinds& kinds) const = 0;
+  // The keys (owner.name) of the executable objects that the object whose key is the text
+  // parameter :PrcName calls, sorted; empty when the server cannot tell.
+  virtual QString dependenciesQuery() const = 0;
+
+  // --- opening objects ---
+  // One row for the catalogue entry owner.name, none when it is gone: creation time,
+  // modification time (null where the server keeps none), source text.
+  virtual QString reloadObjectQuery(const QString& owner, const QString& name) const = 0;
+  // Whether an entry's source is a "create" statement that must become "alter" to be run
+  // again; a server whose source already replaces the object leaves it as it is.
+  virtual bool definitionNeedsAlter() const { return false; }
 };
 
 // The dialect for the SQL_DBMS_NAME a driver reports; SQL Server's for anything unknown.

@@ -11,6 +11,11 @@ public:
   QStringList splitBatch(const QString& batch) const override;
   QString connectionQuery() const override;
   QString quoteName(const QString& name) const override;
+  QString catalogueQuery(const CatalogueKinds& kinds) const override;
+  QString catalogueOwnersQuery(const CatalogueKinds& kinds) const override;
+  QString dependenciesQuery() const override;
+  QString reloadObjectQuery(const QString& owner, const QString& name) const override;
+  bool definitionNeedsAlter() const override { return true; }
 };
 
 class PostgresDialect : public Dialect {
@@ -21,6 +26,10 @@ public:
   QStringList splitMessages(const QString& text) const override;
   QString connectionQuery() const override;
   QString quoteName(const QString& name) const override;
+  QString catalogueQuery(const CatalogueKinds& kinds) const override;
+  QString catalogueOwnersQuery(const CatalogueKinds& kinds) const override;
+  QString dependenciesQuery() const override;
+  QString reloadObjectQuery(const QString& owner, const QString& name) const override;
 };
 
 class SqliteDialect : public Dialect {
@@ -30,9 +39,15 @@ public:
   QStringList splitBatch(const QString& batch) const override;
   QString connectionQuery() const override;
   QString quoteName(const QString& name) const override;
+  QString catalogueQuery(const CatalogueKinds& kinds) const override;
+  QString catalogueOwnersQuery(const CatalogueKinds& kinds) const override;
+  QString dependenciesQuery() const override;
+  QString reloadObjectQuery(const QString& owner, const QString& name) const override;
 };
 
 // "x" with every " doubled, the standard way the non-SQL Server dialects share.
 QString quoteNameStandard(const QString& name);
+// 'x' with every ' doubled: a string literal of every dialect.
+QString quoteString(const QString& text);
 
 } // namespace db

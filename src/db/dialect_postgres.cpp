@@ -36,3 +36,99 @@ QString quoteNameStandard(const QString& name) {
 }
 
 } // namespace db
+
+namespace db {
+namespace {
+
+// Procedures, and functions that return one value: set-returning functions, aggregates and
+// window functions are left out, as table-valued functions are on SQL Server. The two
+// schemas of the server itself stand for SQL Server's sys.
+QString pgCatalogueCondition(const CatalogueKinds& kinds) {
+  QString c = QStringLiteral(" (0=1");
+  if (kinds.procedures) c += QStringLiteral(" or p.prokind = 'p'");
+  if (kinds.functions) c += QStringLiteral(" or (p.prokind = 'f' and not p.proretset)");
+  c += QStringLiteral(")");
+  if (!kinds.system) c += QStringLiteral(" and n.nspname not in ('pg_catalog', 'information_schema')");
+  return c;
+}
+
+} // namespace
+
+QString PostgresDialect::catalogueQuery(const CatalogueKinds& kinds) const {
+  // Overloads share a name, and a schema and a name are what identify an entry; they become
+  // one entry whose source holds every overload. The server keeps no creation or
+  // modification time of a function.
+  return QStringLiteral(
+             "select n.nspname, p.proname, null::timestamp, null::timestamp,\n"
+             "  string_agg(coalesce(pg_catalog.pg_get_functiondef(p.oid), ''), E'\\n' order by p.oid),\n"
+             "  case when bool_and(p.prokind = 'p') then 'P' else 'FN' end\n"
+             "from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
+             "where") +
+         pgCatalogueCondition(kinds) + QStringLiteral("\ngroup by n.nspname, p.proname\norder by 2, 1");
+}
+
+QString PostgresDialect::catalogueOwnersQuery(const CatalogueKinds& kinds) const {
+  return QStringLiteral(
+             "select distinct n.nspname\n"
+             "from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
+             "where") +
+         pgCatalogueCondition(kinds) + QStringLiteral("\norder by 1");
+}
+
+QString PostgresDialect::dependenciesQuery() const {
+  // The server records what a function calls only for bodies it parses when the function is
+  // created (BEGIN ATOMIC); those come from pg_depend. Other bodies are text to the server,
+  // so their calls are found in it: every name followed by "(" outside comments and string
+  // literals, matched against the functions and procedures of the database (a name without
+  // a schema in the caller's schema or the session's search path). Quoted names keep their
+  // case, the others fold to lower case as the server folds them.
+  return QStringLiteral(
+      "with target as (\n"
+      "  select p.oid, n.nspname as schema_name,\n"
+      "    regexp_replace(p.prosrc, '--[^\\n]*|/\\*([^*]|\\*+[^*/])*\\*+/|''([^'']|'''')*''', ' ', 'g') as body\n"
+      "  from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
+      "  where n.nspname || '.' || p.proname = :PrcName),\n"
+      "calls as (\n"
+      "  select t.schema_name as caller_schema,\n"
+      "    case when m[2] like '\"%' then replace(substr(m[2], 2, length(m[2]) - 2), '\"\"', '\"')"
+      " else lower(m[2]) end as schema_part,\n"
+      "    case when m[4] like '\"%' then replace(substr(m[4], 2, length(m[4]) - 2), '\"\"', '\"')"
+      " else lower(m[4]) end as name_part\n"
+      "  from target t cross join lateral pg_catalog.regexp_matches(t.body,\n"
+      "    '((\"([^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*)\\s*\\.\\s*){0,1}(\"([^\"]|\"\")+\"|[A-Za-z_][A-Za-z0-9_$]*)\\s*\\(',"
+      " 'g') m)\n"
+      "select n.nspname || '.' || p.proname\n"
+      "from calls c join pg_catalog.pg_proc p on p.proname = c.name_part\n"
+      "  join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
+      "where p.prokind in ('f', 'p')\n"
+      "  and (n.nspname = c.schema_part\n"
+      "    or c.schema_part is null and (n.nspname = c.caller_schema"
+      " or n.nspname = any(pg_catalog.current_schemas(true))))\n"
+      "union\n"
+      "select n.nspname || '.' || p.proname\n"
+      "from target t join pg_catalog.pg_depend d on d.classid = 'pg_catalog.pg_proc'::pg_catalog.regclass"
+      " and d.objid = t.oid\n"
+      "    and d.refclassid = 'pg_catalog.pg_proc'::pg_catalog.regclass\n"
+      "  join pg_catalog.pg_proc p on p.oid = d.refobjid\n"
+      "  join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
+      "where p.prokind in ('f', 'p')\n"
+      "order by 1");
+}
+
+} // namespace db
+
+namespace db {
+
+QString PostgresDialect::reloadObjectQuery(const QString& owner, const QString& name) const {
+  // The same entry the catalogue made: every overload's source in one text, no dates.
+  return QStringLiteral(
+             "select null::timestamp, null::timestamp,\n"
+             "  string_agg(coalesce(pg_catalog.pg_get_functiondef(p.oid), ''), E'\\n' order by p.oid)\n"
+             "from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
+             "where (p.prokind = 'p' or (p.prokind = 'f' and not p.proretset))\n"
+             "  and n.nspname = ") +
+         quoteString(owner) + QStringLiteral(" and p.proname = ") + quoteString(name) +
+         QStringLiteral("\ngroup by n.nspname, p.proname");
+}
+
+} // namespace db

@@ -22,3 +22,44 @@ QString SqliteDialect::connectionQuery() const {
 QString SqliteDialect::quoteName(const QString& name) const { return quoteNameStandard(name); }
 
 } // namespace db
+
+namespace db {
+namespace {
+
+// A database file has no procedures or functions of its own; the code it keeps is in its
+// triggers and views, so those are its catalogue: triggers stand with the procedures, views
+// with the functions. Everything belongs to the schema main and carries no dates.
+QString sqliteCatalogueCondition(const CatalogueKinds& kinds) {
+  QString c = QStringLiteral(" (0=1");
+  if (kinds.procedures) c += QStringLiteral(" or type = 'trigger'");
+  if (kinds.functions) c += QStringLiteral(" or type = 'view'");
+  return c + QStringLiteral(")");
+}
+
+} // namespace
+
+QString SqliteDialect::catalogueQuery(const CatalogueKinds& kinds) const {
+  return QStringLiteral(
+             "select 'main', name, null, null, coalesce(sql, ''), case type when 'view' then 'FN' else 'P' end\n"
+             "from sqlite_master where") +
+         sqliteCatalogueCondition(kinds) + QStringLiteral("\norder by 2, 1");
+}
+
+QString SqliteDialect::catalogueOwnersQuery(const CatalogueKinds& kinds) const {
+  return QStringLiteral("select distinct 'main' from sqlite_master where") + sqliteCatalogueCondition(kinds);
+}
+
+// What a trigger or view uses is not recorded anywhere, and neither calls anything.
+QString SqliteDialect::dependenciesQuery() const { return {}; }
+
+} // namespace db
+
+namespace db {
+
+QString SqliteDialect::reloadObjectQuery(const QString& owner, const QString& name) const {
+  return QStringLiteral("select null, null, coalesce(sql, '') from sqlite_master where type in ('trigger', 'view') "
+                        "and 'main' = ") +
+         quoteString(owner) + QStringLiteral(" and name = ") + quoteString(name);
+}
+
+} // namespace db

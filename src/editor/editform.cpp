@@ -1,12 +1,63 @@
 #include "editor/editform.h"
 
 #include <QAction>
-#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
-#include <Qsci/qsciscintilla.h>
 
+#include "app/mainform.h"
+#include "common/statuspanels.h"
+#include "editor/editicons.h"
+#include "editor/edittext.h"
+#include "editor/splitterbar.h"
+#include "editor/sqllexer.h"
+#include "editor/synedit.h"
+#include "platform/cursorguard.h"
 #include "platform/ui.h"
 #include "results/process.h"
+#include "results/runner.h"
+
+namespace {
+
+const QString SqlFilter = QStringLiteral("Файлы SQL (*.sql);;Все файлы (*)");
+
+QAction* makeItem(QMenu* menu, const char* name, const QString& caption) {
+  QAction* a = menu->addAction(caption);
+  a->setObjectName(QString::fromLatin1(name));
+  return a;
+}
+
+// A menu item with a caption of its own (the key in the short-cut column) that runs an
+// action and is enabled exactly when the action is.
+QAction* proxyItem(QMenu* menu, const char* name, const QString& caption, QAction* target) {
+  QAction* item = makeItem(menu, name, caption);
+  QObject::connect(item, &QAction::triggered, target, &QAction::trigger);
+  auto follow = [item, target] { item->setEnabled(target->isEnabled()); };
+  QObject::connect(target, &QAction::changed, item, follow);
+  follow();
+  return item;
+}
+
+// The caption every query window repeats: the main window's, which names the connection.
+QString mainCaption() { return MainForm ? MainForm->windowTitle() : platform::applicationTitle(); }
+
+bool isConnected() { return MainForm && MainForm->DB.isOpen(); }
+
+QsciScintilla::EolMode eolModeOf(sqlfile::LineBreak style) {
+  switch (style) {
+  case sqlfile::LineBreak::Cr: return QsciScintilla::EolMac;
+  case sqlfile::LineBreak::CrLf: return QsciScintilla::EolWindows;
+  default: return QsciScintilla::EolUnix;
+  }
+}
+
+} // namespace
 
 TEditForm::TEditForm(QWidget* owner, bool docked) : QMainWindow(owner), m_docked(docked) {
   if (docked) {
@@ -15,49 +66,493 @@ TEditForm::TEditForm(QWidget* owner, bool docked) : QMainWindow(owner), m_docked
   } else {
     setWindowFlags(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
+    resize(1000, 650);
   }
-  SynEdit = new QsciScintilla(this);
-  SynEdit->setObjectName(QStringLiteral("SynEdit"));
-  SynEdit->setUtf8(true);
-  QFont font(QStringLiteral("Courier New"));
-  font.setPixelSize(16);
-  SetEditorFont(font);
-  SetEditorColor(QColor(0xFF, 0xFF, 0x80));
-  setCentralWidget(SynEdit);
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  CreateLayout();
+  CreateStatusBar();
+  ApplyDockedState();
 
-  actSQLExecute = new QAction(QStringLiteral("Выполнить запрос"), this);
-  actSQLExecute->setObjectName(QStringLiteral("actSQLExecute"));
-  actSQLExecute->setToolTip(QStringLiteral("Выполнить запрос (Ctrl+E)"));
-  actSQLExecute->setEnabled(false);
-  actLiveQuery = new QAction(QStringLiteral("Живой запрос"), this);
-  actLiveQuery->setObjectName(QStringLiteral("actLiveQuery"));
-  actLiveQuery->setEnabled(false);
-  actReloadInDB = new QAction(QStringLiteral("Перечитать из БД"), this);
-  actReloadInDB->setObjectName(QStringLiteral("actReloadInDB"));
-  actReloadInDB->setEnabled(false);
-  MakeCaption();
+  SetEditorFont(QFont(QStringLiteral("Courier New"), 12));
+  SetEditorColor(QColor(0xFF, 0xFF, 0x80));
+  CopyEditFormLook();
+  SynEdit->setEolMode(eolModeOf(FileFormat.lineBreak));
+  setWindowTitle(mainCaption());
+
+  SynEdit->installEventFilter(this);
+  connect(SynEdit, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { SynEditStatusChange(); });
+  connect(SynEdit, &QsciScintilla::modificationChanged, this, &TEditForm::SynEditStatusChange);
+  ShowStatusBarInfo();
+  InstallRunner(this);
 }
 
-TEditForm::~TEditForm() = default;
+TEditForm::~TEditForm() { ShowPanel(false); }
 
-QColor TEditForm::EditorColor() const { return SynEdit->paper(); }
+void TEditForm::CreateActions() {
+  struct Def {
+    QAction** target;
+    const char* name;
+    const char* caption;
+    const char* hint;
+    bool enabled;
+  };
+  const Def defs[] = {
+      {&actOpen, "actOpen", "Открыть файл", "Открыть файл (Crrl+O)", true},
+      {&actSave, "actSave", "Сохранить файл", "Сохранить файл (Ctrl+S)", true},
+      {&actSaveTempl, "actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", true},
+      {&actToBottom, "actToBottom", "Перейти в конец", "Перейти в конец (Ctrl+End)", true},
+      {&actToTop, "actToTop", "Перейти в начало", "Перейти в начало (Ctrl+Home)", true},
+      {&actSearch, "actSearch", "Поиск", "Поиск (Ctrl+F)", true},
+      {&actFindNext, "actFindNext", "Следующий", "Следующий (F3)", true},
+      {&actFindPrevious, "actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", true},
+      {&actSelectAll, "actSelectAll", "Выделить всё", "Выделить всё (Ctrl+A)", true},
+      {&actCut, "actCut", "Вырезать", "Вырезать (Ctrl+X)", false},
+      {&actCopy, "actCopy", "Копировать", "Копировать (Ctrl+C)", false},
+      {&actPaste, "actPaste", "Вставить", "Вставить (Ctrl+V)", true},
+      {&actReplace, "actReplace", "Заменить\tCtrl+R", "Заменить (Ctrl+R)", false},
+      {&actIndent, "actIndent", "Сдвиг вперёд (Tab)", "Сдвиг вперёд (Tab)", false},
+      {&actUnIndent, "actUnIndent", "Сдвиг назад (Shift+Tab)", "Сдвиг назад (Shift+Tab)", false},
+      {&actUpperCase, "actUpperCase", "Верхний регистр", "Верхний регистр", false},
+      {&actLowerCase, "actLowerCase", "Нижний регистр", "Нижний регистр", false},
+      {&actComment, "actComment", "Закомментировать", "Закомментировать", false},
+      {&actUnComment, "actUnComment", "Раскомментировать", "Раскомментировать", false},
+      {&actSQLExecute, "actSQLExecute", "Выполнить запрос", "Выполнить запрос (Ctrl+E)", false},
+      {&actSQLStop, "actSQLStop", "Прервать", "Прервать выполнение (Esc)", false},
+      {&actLiveQuery, "actLiveQuery", "Выполнить Live Query (Ctrl+Alt+E)", "Выполнить Live Query", true},
+      {&actExportToExcel, "actExportToExcel", "Выгрузить в Excel", "Выгрузить результаты в Excel (Shift+F4)", false},
+      {&actCloseRes, "actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", true},
+      {&actReloadInDB, "actReloadInDB", "Перечитать из БД", "Перечитать из БД (F5)", false},
+      {&actReturn, "actReturn", "Возврат", "Перейти в главное окно (Ctrl+`)", true},
+      {&actExit, "actExit", "Закрыть", "Закрыть", true},
+  };
+  for (const Def& d : defs) {
+    auto* a = new QAction(QString::fromUtf8(d.caption), this);
+    a->setObjectName(QString::fromLatin1(d.name));
+    a->setToolTip(QString::fromUtf8(d.hint));
+    a->setEnabled(d.enabled);
+    a->setIcon(EditImage(a->objectName()));
+    *d.target = a;
+    ActionList << a;
+  }
+  // Only these two carry keys of their own; every other key is the editor's (its own
+  // bindings or the window's key handler), so it works only while the editor has the focus.
+  actExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+  actReturn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft));
+  addActions(ActionList);
+
+  connect(actOpen, &QAction::triggered, this, &TEditForm::actOpenExecute);
+  connect(actSave, &QAction::triggered, this, &TEditForm::actSaveExecute);
+  connect(actReturn, &QAction::triggered, this, &TEditForm::actReturnExecute);
+  connect(actExit, &QAction::triggered, this, &TEditForm::actExitExecute);
+  connect(actReloadInDB, &QAction::triggered, this, &TEditForm::actReloadInDBExecute);
+}
+
+void TEditForm::CreateMenus() {
+  MenuEdit = new QMenu(this);
+  MenuEdit->setObjectName(QStringLiteral("MenuEdit"));
+  mnTemplates = makeItem(MenuEdit, "mnTemplates", QStringLiteral("Шаблоны\tCtrl+Q"));
+  QFont bold = mnTemplates->font();
+  bold.setBold(true);
+  mnTemplates->setFont(bold);
+  MenuEdit->setDefaultAction(mnTemplates);
+  MenuEdit->addSeparator();
+  MenuEdit->addActions({actPaste, actCopy, actCut});
+  mnSelLine = makeItem(MenuEdit, "mnSelLine", QStringLiteral("Выделить строку\tCtrl+W"));
+  MenuEdit->addAction(actSelectAll);
+  SubMenuEditList = MenuEdit->addMenu(QStringLiteral("Редактирование"));
+  SubMenuEditList->setObjectName(QStringLiteral("SubMenuEditList"));
+  mnSubIndentBlock = proxyItem(SubMenuEditList, "mnSubIndentBlock", QStringLiteral("Сдвиг вперёд\tTab"), actIndent);
+  mnSubUnIndentBlock =
+      proxyItem(SubMenuEditList, "mnSubUnIndentBlock", QStringLiteral("Сдвиг назад\tShift+Tab"), actUnIndent);
+  SubMenuEditList->addSeparator();
+  SubMenuEditList->addActions({actUpperCase, actLowerCase});
+  SubMenuEditList->addSeparator();
+  mnSubCommentBlock =
+      proxyItem(SubMenuEditList, "mnSubCommentBlock", QStringLiteral("Закомментировать\tCtrl+/"), actComment);
+  mnSubUnCommentBlock =
+      proxyItem(SubMenuEditList, "mnSubUnCommentBlock", QStringLiteral("Раскомментировать\tCtrl+\\"), actUnComment);
+  MenuEdit->addSeparator();
+  MenuEdit->addAction(actSearch);
+  mnFilter = makeItem(MenuEdit, "mnFilter", QStringLiteral("Поиск по всем объектам"));
+  MenuEdit->addAction(actReplace);
+  MenuEdit->addSeparator();
+  mnSPHelp = makeItem(MenuEdit, "mnSPHelp", QStringLiteral("sp_help '<...>'"));
+  mnCount = makeItem(MenuEdit, "mnCount", QStringLiteral("select count(*) from <...>"));
+  mnSelect = makeItem(MenuEdit, "mnSelect", QStringLiteral("select top 100 * from <...>"));
+  mnObjRunCode = makeItem(MenuEdit, "mnObjRunCode", QStringLiteral("Код вызова объекта"));
+  MenuEdit->addSeparator();
+  mnSpecialSymb = makeItem(MenuEdit, "mnSpecialSymb", QStringLiteral("Специальные символы"));
+  mnSpecialSymb->setCheckable(true);
+  mnDelMarkers = makeItem(MenuEdit, "mnDelMarkers", QStringLiteral("Удалить все закладки"));
+  mnSaveTempl = makeItem(MenuEdit, "mnSaveTempl", QStringLiteral("Сохранить строку в шаблонах"));
+  mnReloadTempl = makeItem(MenuEdit, "mnReloadTempl", QStringLiteral("Обновить шаблоны"));
+  MenuEdit->addSeparator();
+  mnChooseFont = makeItem(MenuEdit, "mnChooseFont", QStringLiteral("Выбрать шрифт"));
+  mnChooseBackgrount = makeItem(MenuEdit, "mnChooseBackgrount", QStringLiteral("Выбрать цвет фона"));
+  connect(mnChooseFont, &QAction::triggered, this, &TEditForm::mnChooseFontClick);
+  connect(mnChooseBackgrount, &QAction::triggered, this, &TEditForm::mnChooseBackgrountClick);
+
+  MenuEditButton = new QMenu(this);
+  MenuEditButton->setObjectName(QStringLiteral("MenuEditButton"));
+  MenuEditButton->addAction(actReplace);
+  MenuEditButton->addSeparator();
+  mnIndentBlock = proxyItem(MenuEditButton, "mnIndentBlock", QStringLiteral("Сдвиг вперёд\tTab"), actIndent);
+  mnUnIndentBlock = proxyItem(MenuEditButton, "mnUnIndentBlock", QStringLiteral("Сдвиг назад\tShift+Tab"), actUnIndent);
+  MenuEditButton->addSeparator();
+  MenuEditButton->addActions({actUpperCase, actLowerCase});
+  MenuEditButton->addSeparator();
+  mnCommentBlock = proxyItem(MenuEditButton, "mnCommentBlock", QStringLiteral("Закомментировать\tCtrl+/"), actComment);
+  mnUnCommentBlock =
+      proxyItem(MenuEditButton, "mnUnCommentBlock", QStringLiteral("Раскомментировать\tCtrl+\\"), actUnComment);
+
+  MenuRunQuery = new QMenu(this);
+  MenuRunQuery->setObjectName(QStringLiteral("MenuRunQuery"));
+  MenuRunQuery->addAction(actLiveQuery);
+  VTPopupMenu = new QMenu(this);
+  VTPopupMenu->setObjectName(QStringLiteral("VTPopupMenu"));
+  VTHeaderMenu = new QMenu(this);
+  VTHeaderMenu->setObjectName(QStringLiteral("VTHeaderMenu"));
+}
+
+void TEditForm::CreateToolBar() {
+  ToolBar = addToolBar(QStringLiteral("ToolBar"));
+  ToolBar->setObjectName(QStringLiteral("ToolBar"));
+  ToolBar->setMovable(false);
+  ToolBar->setFloatable(false);
+  ToolBar->setIconSize(QSize(16, 16));
+  ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  ToolBar->setFixedHeight(22 + 4);
+  // A blank: a disabled button one button wide that separates groups.
+  auto blank = [this] {
+    auto* b = new QToolButton(ToolBar);
+    b->setAutoRaise(true);
+    b->setEnabled(false);
+    b->setFixedSize(22, 22);
+    return ToolBar->addWidget(b);
+  };
+  ToolBar->addActions({actOpen, actSave, actSaveTempl});
+  m_fileBlank = blank();
+  ToolBar->addActions({actToBottom, actToTop, actSearch});
+  cbFind = new QComboBox(ToolBar);
+  cbFind->setObjectName(QStringLiteral("cbFind"));
+  cbFind->setEditable(true);
+  cbFind->setInsertPolicy(QComboBox::NoInsert);
+  cbFind->setFixedWidth(250);
+  cbFind->setMaxVisibleItems(20);
+  cbFind->setFocusPolicy(Qt::ClickFocus);
+  ToolBar->addWidget(cbFind);
+  ToolBar->addActions({actFindNext, actFindPrevious});
+  blank();
+  ToolBar->addActions({actSelectAll, actPaste, actCopy, actCut});
+  tbEditList = new QToolButton(ToolBar);
+  tbEditList->setObjectName(QStringLiteral("tbEditList"));
+  tbEditList->setText(QStringLiteral("Редактирование"));
+  tbEditList->setToolTip(QStringLiteral("Редактирование"));
+  tbEditList->setIcon(EditImage(QStringLiteral("tbEditList")));
+  tbEditList->setAutoRaise(true);
+  tbEditList->setMenu(MenuEditButton);
+  tbEditList->setPopupMode(QToolButton::MenuButtonPopup);
+  connect(tbEditList, &QToolButton::clicked, this, &TEditForm::tbEditListClick);
+  ToolBar->addWidget(tbEditList);
+  ToolBar->addAction(actReloadInDB);
+  blank();
+  ToolBar->addActions({actSQLExecute, actSQLStop});
+  if (auto* run = qobject_cast<QToolButton*>(ToolBar->widgetForAction(actSQLExecute))) {
+    run->setMenu(MenuRunQuery);
+    run->setPopupMode(QToolButton::MenuButtonPopup);
+  }
+  blank();
+  ToolBar->addAction(actExportToExcel);
+  blank();
+  ToolBar->addActions({actCloseRes, actReturn});
+  // The result panel starts closed, so there is nothing to close yet.
+  ToolBar->widgetForAction(actCloseRes)->setEnabled(false);
+  blank();
+  blank();
+  ToolBar->addAction(actExit);
+}
+
+void TEditForm::CreateLayout() {
+  MainPanel = new QWidget(this);
+  MainPanel->setObjectName(QStringLiteral("MainPanel"));
+  auto* column = new QVBoxLayout(MainPanel);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  SynEdit = new TSynEdit(MainPanel);
+  SynEdit->setObjectName(QStringLiteral("SynEdit"));
+  SynEdit->PopupMenu = MenuEdit;
+  Panel = new QScrollArea(MainPanel);
+  Panel->setObjectName(QStringLiteral("Panel"));
+  Panel->setFrameShape(QFrame::NoFrame);
+  Panel->setWidgetResizable(true);
+  Panel->viewport()->setBackgroundRole(QPalette::Window);
+  Panel->setFixedHeight(200);
+  Panel->hide();
+  Splitter = new TSplitterBar(SynEdit, Panel, MainPanel);
+  Splitter->setObjectName(QStringLiteral("Splitter"));
+  Splitter->hide();
+  column->addWidget(SynEdit, 1);
+  column->addWidget(Splitter);
+  column->addWidget(Panel);
+  setCentralWidget(MainPanel);
+}
+
+void TEditForm::CreateStatusBar() {
+  StatusBar = new StatusPanels({100, 100, 150, 80, 300, 50}, this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  setStatusBar(StatusBar);
+  // The changed state and the run state stand out: bold, in colour, at the panel's top.
+  auto drawn = [this](int panel, const QColor& color) {
+    StatusBar->setPanelPainter(panel, [this, panel, color](QPainter& p, const QRect& r) {
+      QFont f = StatusBar->font();
+      f.setBold(true);
+      p.setFont(f);
+      p.setPen(color);
+      p.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                 StatusBar->panelText(panel));
+    });
+  };
+  drawn(3, QColor(0x80, 0x00, 0x00));
+  drawn(5, QColor(0x00, 0x00, 0xFF));
+}
+
+void TEditForm::ApplyDockedState() {
+  // The docked window has no file and no window of its own to leave or close; it is the
+  // only one that re-reads the previewed object and sets the editors' look.
+  for (QAction* a : {actReturn, actExit, actOpen, actSave, actSaveTempl, m_fileBlank}) a->setVisible(!m_docked);
+  for (QAction* a : {actReloadInDB, mnFilter, mnChooseFont, mnChooseBackgrount}) a->setVisible(m_docked);
+}
+
+void TEditForm::CopyEditFormLook() {
+  TEditForm* first = MainForm ? MainForm->EditForm : nullptr;
+  if (!first || first == this) return;
+  if (EditorFont() != first->EditorFont()) SetEditorFont(first->EditorFont());
+  if (EditorColor() != first->EditorColor()) SetEditorColor(first->EditorColor());
+}
 
 void TEditForm::SetEditorColor(const QColor& color) {
+  m_color = color;
+  SynEdit->Highlighter()->SetEditorPaper(color);
   SynEdit->setPaper(color);
-  SynEdit->SendScintilla(QsciScintilla::SCI_STYLESETBACK, QsciScintilla::STYLE_DEFAULT, color);
+  SynEdit->setCaretLineBackgroundColor(ActiveLineColor(color));
 }
 
-QFont TEditForm::EditorFont() const { return SynEdit->font(); }
-
 void TEditForm::SetEditorFont(const QFont& font) {
-  SynEdit->setFont(font);
+  m_font = font;
+  SynEdit->Highlighter()->SetEditorFont(font);
+}
+
+void TEditForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  actSQLExecute->setEnabled(isConnected());
+  actLiveQuery->setEnabled(isConnected());
+  MakeCaption();
+  if (!m_docked) setMinimumHeight(MinimumFormHeight());
+}
+
+void TEditForm::closeEvent(QCloseEvent* event) {
+  // A running query keeps its window; the user is told nothing, the close just does not
+  // happen.
+  if (Process) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void TEditForm::changeEvent(QEvent* event) {
+  // A result column's description label does not outlive the window's activation.
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) FreeHint();
+  QMainWindow::changeEvent(event);
+}
+
+int TEditForm::MinimumFormHeight() const {
+  // Qt's heights leave out the frame, so the caption's height has no part in the sum.
+  const int fixed = StatusBar->height() + Splitter->height() + ToolBar->height();
+  return fixed + 2 * Splitter->MinSize + 1;
+}
+
+bool TEditForm::FormCanResize(int newHeight) const { return newHeight >= MinimumFormHeight(); }
+
+bool TEditForm::IsShortcutOfWindows(const QKeySequence& key) const {
+  QList<QAction*> actions = ActionList;
+  if (MainForm) actions += MainForm->MainActionList;
+  for (QAction* a : actions)
+    if (a->isVisible() && a->shortcuts().contains(key)) return true;
+  return false;
+}
+
+bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
+  // The keys of the windows' actions (Ctrl+D connects, Ctrl+F4 closes) come before the
+  // editor's own bindings of the same keys.
+  if (watched == SynEdit && event->type() == QEvent::ShortcutOverride) {
+    auto* ke = static_cast<QKeyEvent*>(event);
+    if (IsShortcutOfWindows(QKeySequence(ke->keyCombination()))) {
+      event->ignore();
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TEditForm::MakeCaption() {
-  const QString base = platform::applicationTitle();
-  setWindowTitle(FileName.isEmpty() ? base : base + " - " + FileName);
+  if (m_docked) {
+    StatusBar->setPanelText(3, SynEdit->isModified() ? QStringLiteral("Изменён") : QString());
+    return;
+  }
+  QString caption = mainCaption();
+  if (!FileName.isEmpty()) caption += QStringLiteral(" [") + FileName + QLatin1Char(']');
+  if (FileIsChanged) caption += QLatin1Char('*');
+  setWindowTitle(caption);
+  actSave->setEnabled(FileIsChanged || FileName.isEmpty());
+  StatusBar->setPanelText(3, FileIsChanged ? QStringLiteral("Изменён") : QString());
+}
+
+void TEditForm::ShowStatusBarInfo() {
+  StatusBar->setPanelText(0, QStringLiteral("Строк: %1").arg(SynEdit->LineCount()));
+  StatusBar->setPanelText(1, QStringLiteral("%1:%2").arg(SynEdit->CaretLine() + 1).arg(SynEdit->CaretColumn() + 1));
+  SynEdit->AdjustToText();
+}
+
+void TEditForm::SynEditStatusChange() {
+  ShowStatusBarInfo();
+  if (!FileName.isEmpty()) FileIsChanged = SynEdit->isModified();
+  MakeCaption();
+  const bool selected = !SynEdit->SelectionEmpty();
+  for (QAction* a :
+       {actCopy, actCut, actIndent, actUnIndent, actUpperCase, actLowerCase, actComment, actUnComment, actReplace})
+    a->setEnabled(selected);
+}
+
+void TEditForm::CreateToAlter() {
+  TSynEdit* ed = SynEdit;
+  auto isComment = [ed](int line, int index) {
+    const long pos = ed->positionFromLineIndex(line, index);
+    const long lineEnd = ed->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
+    const long styled = ed->SendScintilla(QsciScintilla::SCI_GETENDSTYLED);
+    if (styled < lineEnd) ed->SendScintilla(QsciScintilla::SCI_COLOURISE, styled, lineEnd);
+    return TSynSQLSyn::IsCommentStyle(int(ed->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, pos)));
+  };
+  const CreatePosition at =
+      FindCreateToAlter(ed->LineCount(), [ed](int line) { return ed->LineText(line); }, isComment);
+  if (at.line < 0) return;
+  // Not an edit of the user's: nothing to undo, and the text stays unchanged.
+  const long pos = ed->positionFromLineIndex(at.line, at.index);
+  ed->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
+  ed->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, pos, pos + 6);
+  ed->SendScintilla(QsciScintilla::SCI_REPLACETARGET, -1, "alter");
+  ed->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 1UL);
+  ed->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+}
+
+QString TEditForm::GetFileDescr() const { return FileName.isEmpty() ? QStringLiteral("<новый>") : FileName; }
+
+QString TEditForm::GetFormDescr() const {
+  return FormDescr(SynEdit->LineCount(), [this](int line) { return SynEdit->LineText(line); });
+}
+
+bool TEditForm::OpenFile(const QString& AFileName) {
+  sqlfile::Text text;
+  try {
+    platform::CursorGuard wait;
+    text = sqlfile::read(AFileName);
+  } catch (const sqlfile::Error& e) {
+    // The window keeps its text and its file: binding it to a file it could not read would
+    // let the next save overwrite that file with whatever the window shows.
+    platform::showException(this, e.message());
+    return false;
+  }
+  platform::CursorGuard wait;
+  FileName = QFileInfo(AFileName).absoluteFilePath();
+  ShowPanel(false);
+  FileFormat = text.format;
+  SynEdit->markerDeleteAll();
+  SynEdit->setEolMode(eolModeOf(FileFormat.lineBreak));
+  SynEdit->SetUtf8Text(text.utf8);
+  FileIsChanged = false;
+  MakeCaption();
+  ShowStatusBarInfo();
+  return true;
+}
+
+void TEditForm::actOpenExecute() {
+  const QString path = platform::ui().openFileName(this, QStringLiteral("Открыть файл"), QString(), SqlFilter);
+  if (!path.isEmpty()) OpenFile(path);
+}
+
+void TEditForm::actSaveExecute() {
+  QString path = FileName;
+  if (path.isEmpty()) {
+    path = platform::ui().saveFileName(this, QStringLiteral("Сохранить файл"), QString(), SqlFilter);
+    if (path.isEmpty()) return;
+    // The dialog's default extension: the question about overwriting was asked for the name
+    // as typed, so it is asked again for the name that is written.
+    if (QFileInfo(path).suffix().isEmpty()) {
+      path += QStringLiteral(".sql");
+      if (QFileInfo::exists(path) &&
+          platform::ui().message(this, QStringLiteral("Сохранить файл"),
+                                 QStringLiteral("Файл %1 уже существует.\r\nЗаменить его?").arg(path),
+                                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    }
+  }
+  SaveTo(path);
+}
+
+bool TEditForm::SaveTo(const QString& path) {
+  try {
+    platform::CursorGuard wait;
+    sqlfile::write(path, SynEdit->Utf8Text(), FileFormat);
+  } catch (const sqlfile::Error& e) {
+    platform::showException(this, e.message());
+    return false;
+  }
+  FileName = QFileInfo(path).absoluteFilePath();
+  FileIsChanged = false;
+  SynEdit->setModified(false);
+  MakeCaption();
+  return true;
+}
+
+void TEditForm::actReturnExecute() {
+  if (!MainForm) return;
+  MainForm->raise();
+  MainForm->activateWindow();
+}
+
+void TEditForm::actExitExecute() {
+  // Ctrl+F4 closes the window the user is in, never another one.
+  if (isActiveWindow()) close();
+}
+
+void TEditForm::actReloadInDBExecute() {
+  if (m_docked && MainForm) MainForm->mnReloadInfoClick();
+}
+
+void TEditForm::tbEditListClick() { tbEditList->showMenu(); }
+
+void TEditForm::mnChooseFontClick() {
+  QFont font = m_font;
+  if (platform::ui().chooseFont(this, font)) SetEditorFont(font);
+}
+
+void TEditForm::mnChooseBackgrountClick() {
+  QColor color = m_color;
+  if (platform::ui().chooseColor(this, color)) SetEditorColor(color);
 }
 
 void TEditForm::StopProcess() {
   if (Process) Process->Stop();
+}
+
+TEditForm* OpenInQueryWindow(QWidget* owner, const QString& fileName) {
+  auto* form = new TEditForm(owner);
+  if (!form->OpenFile(fileName)) {
+    delete form;
+    return nullptr;
+  }
+  form->show();
+  return form;
 }

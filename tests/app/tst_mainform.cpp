@@ -175,7 +175,8 @@ private slots:
   void activeQueryGuardsConnect() {
     ScriptedUi ui;
     TMainForm f;
-    TProcess running(f.EditForm, "select 1");
+    db::Connection session;
+    TProcess running(f.EditForm, &session);
     f.EditForm->Process = &running;
     QVERIFY(f.IsActiveQuery());
     f.actConnect->trigger();
@@ -193,7 +194,9 @@ private slots:
     TMainForm::ForcedExit = [](int code) { exitCode = code; };
     TMainForm f;
     f.show();
-    TProcess stuck(f.EditForm, "select 1");
+    // Never started, so it never ends: the window stays "running".
+    db::Connection session;
+    TProcess stuck(f.EditForm, &session);
     f.EditForm->Process = &stuck;
     ui.answers = {QMessageBox::Yes};
     QElapsedTimer t;

@@ -1,0 +1,216 @@
+// grid-fetch: a query window runs a select of 1,000,000 rows of five columns (int, bigint,
+// varchar(30), numeric(12,2), timestamp) from Ctrl+E until its grid is shown. Its time is
+// set against a bare ODBC fetch of the same rows with bound typed columns and a rowset of
+// 1000; the peak memory of the program's process against psql printing the same rows to
+// /dev/null (psql too holds the whole result). Also: scrolling and painting the grid of a
+// million rows against one of a hundred.
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "app/mainform.h"
+#include "catbench.h"
+#include "db/connection.h"
+#include "editor/editform.h"
+#include "editor/synedit.h"
+#include "results/runner.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kRuns = 5;
+const char* const kDatabase = "tvx_bench_grid";
+const QString kSelect = QStringLiteral("select i, b, v, n, t from rows5");
+
+void fail(const char* what) {
+  std::fprintf(stderr, "grid-fetch: %s failed\n", what);
+  std::exit(1);
+}
+
+// Made once; the benchmark's server keeps it between runs.
+void makeDatabase() {
+  db::Connection admin;
+  admin.open(catbench::pgConnectionString("postgres"));
+  if (admin.query(QStringLiteral("select 1 from pg_database where datname = '%1'").arg(kDatabase)).isEmpty())
+    admin.execute(QStringLiteral("create database %1").arg(kDatabase));
+  db::Connection c;
+  c.open(catbench::pgConnectionString(kDatabase));
+  if (c.query(QStringLiteral("select count(*) from pg_tables where tablename = 'rows5'")).value(0).value(0).toInt() == 1)
+    return;
+  std::fprintf(stderr, "grid-fetch: creating %d rows...\n", kRows);
+  c.execute(QStringLiteral("create table rows5 as select g::int as i, g::bigint * 1000003 as b, "
+                           "('name ' || g)::varchar(30) as v, (g / 7.0)::numeric(12,2) as n, "
+                           "timestamp '2024-01-01' + g * interval '1 second' as t "
+                           "from generate_series(1, %1) g; vacuum analyze rows5")
+                .arg(kRows));
+}
+
+// The floor: the rows fetched by the driver into bound typed buffers, a rowset at a time.
+double bareFetch(const QString& connectionString) {
+  constexpr SQLULEN kRowset = 1000;
+  SQLHENV env;
+  SQLHDBC dbc;
+  SQLHSTMT stmt;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  const std::u16string cs = connectionString.toStdU16String();
+  if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, (SQLWCHAR*)cs.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                                       SQL_DRIVER_NOPROMPT)))
+    fail("connect");
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  SQLULEN fetched = 0;
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowset), 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
+  std::vector<SQLINTEGER> i(kRowset);
+  std::vector<SQLBIGINT> b(kRowset);
+  std::vector<SQLWCHAR> v(kRowset * 31);
+  std::vector<SQLDOUBLE> n(kRowset);
+  std::vector<SQL_TIMESTAMP_STRUCT> t(kRowset);
+  std::vector<SQLLEN> ind(5 * kRowset);
+  SQLBindCol(stmt, 1, SQL_C_SLONG, i.data(), sizeof(SQLINTEGER), &ind[0]);
+  SQLBindCol(stmt, 2, SQL_C_SBIGINT, b.data(), sizeof(SQLBIGINT), &ind[kRowset]);
+  SQLBindCol(stmt, 3, SQL_C_WCHAR, v.data(), 31 * sizeof(SQLWCHAR), &ind[2 * kRowset]);
+  SQLBindCol(stmt, 4, SQL_C_DOUBLE, n.data(), sizeof(SQLDOUBLE), &ind[3 * kRowset]);
+  SQLBindCol(stmt, 5, SQL_C_TYPE_TIMESTAMP, t.data(), sizeof(SQL_TIMESTAMP_STRUCT), &ind[4 * kRowset]);
+  const std::u16string sql = kSelect.toStdU16String();
+  long rows = 0;
+  const double seconds = catbench::seconds([&] {
+    if (!SQL_SUCCEEDED(SQLExecDirectW(stmt, (SQLWCHAR*)sql.c_str(), SQL_NTS))) fail("execute");
+    for (SQLRETURN rc; (rc = SQLFetch(stmt)) != SQL_NO_DATA;) {
+      if (!SQL_SUCCEEDED(rc)) fail("fetch");
+      rows += long(fetched);
+    }
+  });
+  if (rows != kRows) fail("the row count");
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  return seconds;
+}
+
+// The peak resident memory of this process image. (The rusage figure would also count
+// what the parent held when it forked.)
+double peakKilobytes() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) fail("reading the peak memory");
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toDouble();
+  fail("reading the peak memory");
+  return 0;
+}
+
+// One run of ours, in this process: "<seconds> <peak kilobytes>" on stdout.
+int ours(int argc, char** argv) {
+  QApplication app(argc, argv);
+  TMainForm main;
+  if (!main.ConnectWith(catbench::pgConnectionString(kDatabase))) fail("connect");
+  main.actNewExecute();
+  TEditForm* w = main.EditForms().last();
+  w->resize(1000, 700);
+  w->show();
+  auto run = [&](const QString& sql) {
+    w->SynEdit->setText(sql);
+    w->actSQLExecute->trigger();  // what Ctrl+E does
+    // The event loop the user has: it sleeps until the worker hands over a step.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (!w->Process) loop.quit();
+    });
+    poll.start(2);
+    loop.exec();
+    w->repaint();
+    QApplication::processEvents();
+  };
+  // Scrolling the grid to 500 places spread over it, each painted at once.
+  auto scrolling = [&] {
+    auto* grid = qobject_cast<QTableView*>(w->CompList.value(0));
+    if (!grid) fail("our run");
+    QScrollBar* bar = grid->verticalScrollBar();
+    return catbench::seconds([&] {
+      for (int i = 0; i < 500; ++i) {
+        bar->setValue(int(qint64(bar->maximum()) * ((i * 7919) % 500) / 499));
+        grid->viewport()->repaint();
+      }
+    });
+  };
+  run(QStringLiteral("select i, b, v, n, t from rows5 limit 100"));  // also opens the window's own session
+  const double scrollSmall = scrolling();
+  const double seconds = catbench::seconds([&] { run(kSelect); });
+  const double scrollLarge = scrolling();
+  std::printf("%f %f %f %f\n", seconds, peakKilobytes(), scrollLarge, scrollSmall);
+  return 0;
+}
+
+// Peak resident memory of psql -At printing the rows to /dev/null, in kilobytes.
+double psqlPeak() {
+  const QByteArray port = qgetenv("TARVENIX_TEST_PG_PORT").isEmpty() ? "54329" : qgetenv("TARVENIX_TEST_PG_PORT");
+  const QByteArray select = kSelect.toUtf8();
+  const char* args[] = {"psql", "-h", "127.0.0.1", "-p", port.constData(), "-U", "postgres", "-d", kDatabase,
+                        "-At", "-c", select.constData(), nullptr};
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "psql", &files, nullptr, const_cast<char**>(args), environ) != 0) fail("psql");
+  posix_spawn_file_actions_destroy(&files);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("psql");
+  return double(usage.ru_maxrss);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  catbench::isolate();
+  if (argc > 1 && qstrcmp(argv[1], "--ours") == 0) return ours(argc, argv);
+  // The floor fetches on the driver settings a query window's session has (the driver
+  // fetching in blocks instead of holding the whole result), so that the figure is what
+  // the window adds to the driver's own work.
+  if (argc > 1 && qstrcmp(argv[1], "--bare") == 0) {
+    std::printf("%f\n", bareFetch(SessionConnectionString(catbench::pgConnectionString(kDatabase), true)));
+    return 0;
+  }
+  QCoreApplication app(argc, argv);
+  makeDatabase();
+  // Every measured run is a process of its own, so that this one stays small: a child's
+  // peak memory as the system reports it includes what its parent held.
+  auto child = [](const char* mode) {
+    QProcess run;
+    run.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
+    if (!run.waitForFinished(-1) || run.exitCode() != 0) fail(mode);
+    return run.readAllStandardOutput().trimmed().split(' ');
+  };
+  std::vector<double> ourTime, ourPeak, bareTime, psqlPeaks, scrollLarge, scrollSmall;
+  for (int i = 0; i < kRuns; ++i) {
+    const QList<QByteArray> ours = child("--ours");
+    ourTime.push_back(ours.value(0).toDouble());
+    ourPeak.push_back(ours.value(1).toDouble());
+    scrollLarge.push_back(ours.value(2).toDouble());
+    scrollSmall.push_back(ours.value(3).toDouble());
+    bareTime.push_back(child("--bare").value(0).toDouble());
+    psqlPeaks.push_back(psqlPeak());
+  }
+  catbench::report("grid-fetch", "scrolling 1000000 rows against 100", catbench::median(scrollLarge),
+                   catbench::median(scrollSmall), "s");
+  catbench::report("grid-fetch", "time", catbench::median(ourTime), catbench::median(bareTime), "s");
+  catbench::report("grid-fetch", "memory", catbench::median(ourPeak) / 1024, catbench::median(psqlPeaks) / 1024,
+                   "MB");
+  return 0;
+}

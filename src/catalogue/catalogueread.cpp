@@ -1,0 +1,102 @@
+#include "catalogue/catalogueread.h"
+
+#include "db/connection.h"
+#include "db/cursor.h"
+#include "platform/settings.h"
+
+namespace catalogue {
+namespace {
+
+// The driver's buffers grow in large steps; a text kept for the catalogue's lifetime gets a
+// block of its own size instead, or 20,000 short names would hold megabytes of slack.
+QString compact(const QString& s) {
+  return s.capacity() - s.size() > 16 ? QString(s.constData(), s.size()) : s;
+}
+
+// One row of the catalogue statement as an entry of list and dict.
+void ReadEntry(const QList<db::Value>& row, QHash<QString, QString>& owners, TPrcList& list, TPrcDict& dict,
+               const LoadHooks& hooks) {
+  if (hooks.stopRequested && hooks.stopRequested()) throw EStopOperation();
+  TPrcInfo& info = *list.emplace_back(std::make_unique<TPrcInfo>());
+  const QString owner = row.value(0).toString();
+  auto known = owners.constFind(owner);
+  if (known == owners.cend()) known = owners.insert(owner, compact(owner));
+  info.Owner = *known;
+  info.Name = compact(row.value(1).toString());
+  info.CreateDate = row.value(2).toOleDate();
+  info.ModifyDate = row.value(3).toOleDate();
+  info.Definition = row.value(4).toString();
+  info.IsFunc = row.value(5).toString() == QLatin1String("FN");
+  const QString key = info.GetKey();
+  if (dict.contains(key)) throw std::runtime_error("Duplicates not allowed");
+  dict.insert(key, &info);
+  if (list.size() % 200 == 0 && hooks.every200) hooks.every200(qsizetype(list.size()));
+}
+
+} // namespace
+
+db::CatalogueKinds KindsFromSettings() {
+  const auto& reg = platform::Settings::instance();
+  const auto key = platform::programKey();
+  auto flag = [&](const char* name, bool otherwise) {
+    const auto v = reg.readInt(key, QString::fromLatin1(name));
+    return v ? *v != 0 : otherwise;
+  };
+  db::CatalogueKinds kinds;
+  kinds.procedures = flag("LoadPrc", true);
+  kinds.functions = flag("LoadFun", true);
+  kinds.system = flag("LoadSys", false);
+  return kinds;
+}
+
+void ReadEntries(db::Connection& connection, const db::CatalogueKinds& kinds, TPrcList& list, TPrcDict& dict,
+                 const LoadHooks& hooks) {
+  // One string per owner name, shared by all of its entries.
+  QHash<QString, QString> owners;
+  // A source text is shared with the cursor's row until the next fetch; then it is shrunk to
+  // its size where it lies, which spares copying megabytes of source.
+  TPrcInfo* unsqueezed = nullptr;
+  auto squeeze = [&] {
+    if (unsqueezed) unsqueezed->Definition.squeeze();
+    unsqueezed = nullptr;
+  };
+  {
+    db::Cursor cursor(connection, connection.dialect().catalogueQuery(kinds));
+    for (db::Cursor::Event e; (e = cursor.next()) != db::Cursor::Event::Done;) {
+      if (e != db::Cursor::Event::ResultSet) continue;
+      while (cursor.fetch()) {
+        squeeze();
+        ReadEntry(cursor.row(), owners, list, dict, hooks);
+        unsqueezed = list.back().get();
+      }
+      break;
+    }
+  }
+  squeeze();
+}
+
+QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kinds) {
+  QStringList owners;
+  for (const auto& row : connection.query(connection.dialect().catalogueOwnersQuery(kinds)))
+    owners.append(row.value(0).toString());
+  return owners;
+}
+
+void ReadDependencies(db::Connection& connection, TPrcInfo& info, const TPrcDict& dict) {
+  const QString statement = connection.dialect().dependenciesQuery();
+  if (statement.isEmpty()) return;
+  const auto rows = connection.query(BindText(statement, QStringLiteral("PrcName"), info.GetKey()));
+  if (rows.isEmpty()) return;
+  auto calls = std::make_unique<std::vector<TPrcInfo*>>();
+  for (const auto& row : rows)
+    if (TPrcInfo* callee = dict.value(row.value(0).toString())) calls->push_back(callee);
+  info.SubPrcList = std::move(calls);
+}
+
+QString BindText(const QString& statement, const QString& name, const QString& value) {
+  const QString literal = QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QLatin1String("''")) +
+                          QLatin1Char('\'');
+  return QString(statement).replace(QLatin1Char(':') + name, literal);
+}
+
+} // namespace catalogue

@@ -1,0 +1,42 @@
+#pragma once
+// Reading the catalogue from the connected server: the entries with their source in one
+// forward-only pass, their owners, and what one entry calls. No widgets here; the main
+// window adds the progress, the stop key and what the user sees.
+#include <QStringList>
+
+#include <functional>
+
+#include "catalogue/prcinfo.h"
+#include "db/dialect.h"
+
+namespace db {
+class Connection;
+}
+
+namespace catalogue {
+
+struct LoadHooks {
+  // Asked before each row; true ends the read with EStopOperation.
+  std::function<bool()> stopRequested;
+  // Called with the number of entries after every 200th.
+  std::function<void(qsizetype count)> every200;
+};
+
+// The kinds chosen in the connection dialog the last time it connected (the settings).
+db::CatalogueKinds KindsFromSettings();
+
+// Appends the entries to list and dict in the order the server sends them. Throws the
+// server's error, EStopOperation, or std::runtime_error "Duplicates not allowed".
+void ReadEntries(db::Connection& connection, const db::CatalogueKinds& kinds, TPrcList& list, TPrcDict& dict,
+                 const LoadHooks& hooks = {});
+QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kinds);
+
+// Looks up what info calls. With at least one row from the server info gets a SubPrcList
+// of the rows found in dict (possibly none); with no row it keeps none, so a later lookup
+// asks again. Throws the server's error, leaving SubPrcList as it was.
+void ReadDependencies(db::Connection& connection, TPrcInfo& info, const TPrcDict& dict);
+
+// statement with the parameter :name replaced by value as a string literal.
+QString BindText(const QString& statement, const QString& name, const QString& value);
+
+} // namespace catalogue

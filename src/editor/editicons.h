@@ -1,0 +1,5 @@
+#pragma once
+#include <QIcon>
+
+// Images of the query window's tool bar, by the name of the action they stand for.
+QIcon EditImage(const QString& actionName);

@@ -1,0 +1,106 @@
+#include "editor/edittext.h"
+
+#include <algorithm>
+
+namespace {
+
+QString trimmedRight(const QString& s) {
+  qsizetype end = s.size();
+  while (end > 0 && IsBlankChar(s[end - 1])) --end;
+  return s.left(end);
+}
+
+qsizetype firstNonBlank(const QString& s) {
+  qsizetype i = 0;
+  while (i < s.size() && IsBlankChar(s[i])) ++i;
+  return i;
+}
+
+} // namespace
+
+QString FormDescr(int lineCount, const LineReader& line) {
+  QString result;
+  int appended = 0;
+  for (int i = 0; i < lineCount && appended < 6; ++i) {
+    const QString text = trimmedRight(line(i));
+    if (result.isEmpty() && text.isEmpty()) continue;
+    result += text + QLatin1String("\r\n");
+    ++appended;
+  }
+  result = trimmedRight(result);
+  return result.isEmpty() ? QStringLiteral("<Пусто>") : result;
+}
+
+CreatePosition FindCreateToAlter(int lineCount, const LineReader& line,
+                                 const std::function<bool(int, int)>& isComment) {
+  static const QLatin1String create("create");
+  for (int i = 0; i < lineCount; ++i) {
+    const QString text = line(i);
+    const qsizetype start = firstNonBlank(text);
+    if (QStringView(text).mid(start, 6).compare(create, Qt::CaseInsensitive) != 0) continue;
+    // Blanks cannot spell the word, so its first occurrence is where the line's text starts.
+    if (isComment(i, int(start))) continue;
+    return {i, int(start)};
+  }
+  return {};
+}
+
+namespace {
+
+// Hue, luminance and saturation on the 0..240 scale of the classic colour dialogs, with
+// their integer rounding, so that a background gives the same line colour everywhere.
+constexpr int HlsMax = 240;
+constexpr int RgbMax = 255;
+
+struct Hls {
+  int h, l, s;
+};
+
+Hls toHls(int r, int g, int b) {
+  const int mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  Hls c{HlsMax * 2 / 3, ((mx + mn) * HlsMax + RgbMax) / (2 * RgbMax), 0};
+  if (mx == mn) return c;
+  const int sum = mx + mn, diff = mx - mn;
+  c.s = c.l <= HlsMax / 2 ? (diff * HlsMax + sum / 2) / sum
+                          : (diff * HlsMax + (2 * RgbMax - sum) / 2) / (2 * RgbMax - sum);
+  auto delta = [&](int v) { return ((mx - v) * (HlsMax / 6) + diff / 2) / diff; };
+  const int rd = delta(r), gd = delta(g), bd = delta(b);
+  if (r == mx) c.h = bd - gd;
+  else if (g == mx) c.h = HlsMax / 3 + rd - bd;
+  else c.h = 2 * HlsMax / 3 + gd - rd;
+  if (c.h < 0) c.h += HlsMax;
+  if (c.h > HlsMax) c.h -= HlsMax;
+  return c;
+}
+
+int hueToRgb(int n1, int n2, int hue) {
+  if (hue < 0) hue += HlsMax;
+  if (hue > HlsMax) hue -= HlsMax;
+  if (hue < HlsMax / 6) return n1 + ((n2 - n1) * hue + HlsMax / 12) / (HlsMax / 6);
+  if (hue < HlsMax / 2) return n2;
+  if (hue < HlsMax * 2 / 3) return n1 + ((n2 - n1) * (HlsMax * 2 / 3 - hue) + HlsMax / 12) / (HlsMax / 6);
+  return n1;
+}
+
+QColor fromHls(const Hls& c) {
+  if (c.s == 0) {
+    const int v = c.l * RgbMax / HlsMax;
+    return QColor(v, v, v);
+  }
+  const int m2 = c.l <= HlsMax / 2 ? (c.l * (HlsMax + c.s) + HlsMax / 2) / HlsMax
+                                   : c.l + c.s - (c.l * c.s + HlsMax / 2) / HlsMax;
+  const int m1 = 2 * c.l - m2;
+  auto channel = [&](int hue) { return std::clamp((hueToRgb(m1, m2, hue) * RgbMax + HlsMax / 2) / HlsMax, 0, 255); };
+  return QColor(channel(c.h + HlsMax / 3), channel(c.h), channel(c.h - HlsMax / 3));
+}
+
+} // namespace
+
+QColor ActiveLineColor(const QColor& background) {
+  if (background.rgb() == qRgb(0xFF, 0xFF, 0x80)) return QColor(0xEB, 0xEB, 0x00);
+  Hls c = toHls(background.red(), background.green(), background.blue());
+  // A background too dark to be darkened further gets a lighter line instead, so the
+  // caret line stays visible.
+  c.l = c.l >= 30 ? c.l - 30 : c.l + 30;
+  return fromHls(c);
+}

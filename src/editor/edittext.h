@@ -1,0 +1,30 @@
+#pragma once
+// The text rules of the query window that need no widget: the preview of a window's text,
+// where a stored object's "create" becomes "alter", and the active line's colour. Lines are
+// read through a callback so that a huge text is never copied as a whole.
+#include <QColor>
+#include <QString>
+
+#include <functional>
+
+using LineReader = std::function<QString(int line)>;
+
+// At most six lines from the first non-blank one, trailing blanks removed, joined by CR LF;
+// "<Пусто>" when nothing is left.
+QString FormDescr(int lineCount, const LineReader& line);
+
+struct CreatePosition {
+  int line = -1;   // -1: no line qualifies
+  int index = -1;  // character index of the "create" in that line
+};
+// The first line that starts (after blanks) with "create" in any letter case, where that
+// word is not inside a comment.
+CreatePosition FindCreateToAlter(int lineCount, const LineReader& line,
+                                 const std::function<bool(int line, int index)>& isComment);
+
+// The caret line's colour on a background: the design pair is fixed, any other background
+// gets a darker line of its own hue.
+QColor ActiveLineColor(const QColor& background);
+
+// Characters up to code 32 count as blanks, as in the editor's trimming rules.
+inline bool IsBlankChar(QChar c) { return c.unicode() <= 32; }

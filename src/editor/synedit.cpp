@@ -1,0 +1,193 @@
+#include "editor/synedit.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include "editor/edittext.h"
+#include "editor/sqllexer.h"
+
+namespace {
+
+// The editor component's own accessibility object recounts the characters from the start
+// of the text to the caret after every caret move, which in a file of 20 MB costs tens of
+// milliseconds a keystroke. Unless a screen reader is already listening when the editor
+// first needs one, it gets a plain editable-text object instead.
+QAccessibleInterface* editorAccessible(const QString&, QObject* object) {
+  auto* editor = qobject_cast<TSynEdit*>(object);
+  if (!editor || QAccessible::isActive()) return nullptr;
+  return new QAccessibleWidget(editor, QAccessible::EditableText);
+}
+
+} // namespace
+
+TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
+  static const bool accessibleInstalled = (QAccessible::installFactory(editorAccessible), true);
+  Q_UNUSED(accessibleInstalled);
+  setUtf8(true);
+  m_sql = new TSynSQLSyn(this);
+  setLexer(m_sql);
+
+  // Gutter: line numbers only, in a small fixed font on silver; over it the mouse shows the
+  // right-pointing arrow that selects lines.
+  setMarginType(0, NumberMargin);
+  setMarginLineNumbers(0, true);
+  setMarginWidth(1, 0);
+  setMarginWidth(2, 0);
+  QFont numbers(QStringLiteral("Courier New"));
+  numbers.setPointSizeF(9.75);  // 13 pixels at 96 dpi
+  setMarginsFont(numbers);
+  setMarginsBackgroundColor(QColor(0xC0, 0xC0, 0xC0));
+  setMarginsForegroundColor(Qt::black);
+  SendScintilla(SCI_SETMARGINCURSORN, 0, SC_CURSORREVERSEARROW);
+  AdjustToText();
+
+  setCaretLineVisible(true);
+  SendScintilla(SCI_SETCARETLINEVISIBLEALWAYS, 1UL);
+  setSelectionBackgroundColor(QColor(0x00, 0x78, 0xD7));
+  setSelectionForegroundColor(Qt::white);
+
+  setIndentationsUseTabs(false);
+  setTabWidth(4);
+  setIndentationWidth(4);
+  setAutoIndent(true);
+  setBackspaceUnindents(true);
+  setEdgeMode(EdgeNone);
+  setFolding(NoFoldStyle);
+  setAutoCompletionSource(AcsNone);
+  setBraceMatching(NoBraceMatch);
+  // The caret may scroll past the last line; the horizontal bar appears only once a line
+  // is wider than the view.
+  SendScintilla(SCI_SETENDATLASTLINE, 0UL);
+  SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+  SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+
+  connect(verticalScrollBar(), &QAbstractSlider::sliderMoved, this, [this](int top) {
+    QToolTip::showText(QCursor::pos(), QStringLiteral("Строка: %1").arg(top + 1), this);
+  });
+}
+
+void TSynEdit::SetUtf8Text(const QByteArray& utf8) {
+  // Without undo collection the old and the new text are not copied into the history.
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  SendScintilla(SCI_SETTEXT, 0UL, utf8.constData());
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+  SendScintilla(SCI_SETSAVEPOINT);
+  SendScintilla(SCI_GOTOPOS, 0UL);
+  AdjustToText();
+}
+
+QByteArray TSynEdit::Utf8Text() const {
+  const auto length = qsizetype(SendScintilla(SCI_GETLENGTH));
+  const auto* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+  return QByteArray(text, length);
+}
+
+int TSynEdit::LineCount() const {
+  return SendScintilla(SCI_GETLENGTH) == 0 ? 0 : int(SendScintilla(SCI_GETLINECOUNT));
+}
+
+int TSynEdit::CaretLine() const {
+  return int(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)));
+}
+
+int TSynEdit::CaretColumn() const { return int(SendScintilla(SCI_GETCOLUMN, SendScintilla(SCI_GETCURRENTPOS))); }
+
+bool TSynEdit::SelectionEmpty() const { return SendScintilla(SCI_GETSELECTIONEMPTY) != 0; }
+
+QString TSynEdit::LineText(int line) const {
+  QString s = text(line);
+  while (s.endsWith(QLatin1Char('\n')) || s.endsWith(QLatin1Char('\r'))) s.chop(1);
+  return s;
+}
+
+void TSynEdit::CaretToLineCentred(int line) {
+  SendScintilla(SCI_GOTOLINE, line);
+  const long half = SendScintilla(SCI_LINESONSCREEN) / 2;
+  SendScintilla(SCI_SETFIRSTVISIBLELINE, qMax(0L, line - half));
+}
+
+void TSynEdit::AdjustToText() {
+  const long lines = SendScintilla(SCI_GETLINECOUNT);
+  setVerticalScrollBarPolicy(lines > SendScintilla(SCI_LINESONSCREEN) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  const int digits = qMax(2, int(QString::number(lines).size()));
+  if (digits == m_gutterDigits) return;
+  m_gutterDigits = digits;
+  const QByteArray sample(digits, '9');
+  const long width = SendScintilla(SCI_TEXTWIDTH, STYLE_LINENUMBER, sample.constData());
+  SendScintilla(SCI_SETMARGINWIDTHN, 0, width + 4);
+}
+
+void TSynEdit::resizeEvent(QResizeEvent* e) {
+  QsciScintilla::resizeEvent(e);
+  AdjustToText();
+}
+
+void TSynEdit::keyPressEvent(QKeyEvent* e) {
+  const auto mods = e->modifiers() & ~Qt::KeypadModifier;
+  if (e->key() == Qt::Key_End && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
+    EnhancedEnd(mods == Qt::ShiftModifier);
+    return;
+  }
+  // The editor itself ignores Ctrl+Space: it belongs to the window's name completion.
+  if (e->key() == Qt::Key_Space && mods == Qt::ControlModifier) return;
+  if (e->key() == Qt::Key_Tab && mods == Qt::NoModifier && SelectionEmpty() && SmartTab()) return;
+  QsciScintilla::keyPressEvent(e);
+}
+
+// End goes to just after the line's last non-blank character, and from there to the end.
+void TSynEdit::EnhancedEnd(bool extend) {
+  const long pos = SendScintilla(SCI_GETCURRENTPOS);
+  const long line = SendScintilla(SCI_LINEFROMPOSITION, pos);
+  const long start = SendScintilla(SCI_POSITIONFROMLINE, line);
+  const long end = SendScintilla(SCI_GETLINEENDPOSITION, line);
+  QByteArray bytes(end - start, Qt::Uninitialized);
+  SendScintilla(SCI_GETTEXTRANGE, start, end, bytes.data());
+  qsizetype k = bytes.size();
+  while (k > 0 && uchar(bytes[k - 1]) <= 32) --k;
+  long target = start + long(k);
+  if (target == pos) target = end;
+  if (extend) {
+    SendScintilla(SCI_SETCURRENTPOS, target);
+    SendScintilla(SCI_SCROLLCARET);
+  } else {
+    SendScintilla(SCI_GOTOPOS, target);
+  }
+  SendScintilla(SCI_CHOOSECARETX);
+}
+
+// Tab moves the caret to below the next word start of the nearest non-blank line above;
+// false when there is none, and the editor's own tab applies.
+bool TSynEdit::SmartTab() {
+  const int column = CaretColumn();
+  for (int line = CaretLine() - 1; line >= 0; --line) {
+    const QString above = LineText(line).replace(QLatin1Char('\t'), QString(tabWidth(), QLatin1Char(' ')));
+    if (above.trimmed().isEmpty()) continue;
+    int j = column;
+    while (j < above.size() && !IsBlankChar(above[j])) ++j;
+    while (j < above.size() && IsBlankChar(above[j])) ++j;
+    if (j >= above.size()) return false;
+    const QByteArray spaces(j - column, ' ');
+    SendScintilla(SCI_REPLACESEL, 0UL, spaces.constData());
+    return true;
+  }
+  return false;
+}
+
+void TSynEdit::contextMenuEvent(QContextMenuEvent* e) {
+  if (e->reason() == QContextMenuEvent::Mouse) {
+    // A right click outside the selection moves the caret there first, so the menu's
+    // commands act where the user clicked.
+    // The event comes from the viewport, in its coordinates.
+    const long pos = SendScintilla(SCI_POSITIONFROMPOINT, e->pos().x(), e->pos().y());
+    const long from = SendScintilla(SCI_GETSELECTIONSTART), to = SendScintilla(SCI_GETSELECTIONEND);
+    if (from == to || pos < from || pos > to) SendScintilla(SCI_GOTOPOS, pos);
+  }
+  if (PopupMenu) PopupMenu->popup(e->globalPos());
+  e->accept();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The SQL editor of a query window: QScintilla set up the way the query windows behave
+// (colours, gutter, tabs as spaces, the End key's two steps, smart tabs, a right click that
+// moves the caret, scroll bars only when needed), with the text moved in and out as UTF-8
+// so that a large file is never converted more often than needed.
+#include <Qsci/qsciscintilla.h>
+
+class QMenu;
+class TSynSQLSyn;
+
+class TSynEdit : public QsciScintilla {
+  Q_OBJECT
+public:
+  explicit TSynEdit(QWidget* parent = nullptr);
+
+  TSynSQLSyn* Highlighter() const { return m_sql; }
+
+  // Replaces the whole text; the undo history is cleared and the text counts as unchanged.
+  void SetUtf8Text(const QByteArray& utf8);
+  QByteArray Utf8Text() const;
+
+  // 0 for an empty text, as the editor's line list counts it.
+  int LineCount() const;
+  int CaretLine() const;    // from 0
+  int CaretColumn() const;  // from 0, tabs expanded
+  bool SelectionEmpty() const;
+  // The line's text without its line break.
+  QString LineText(int line) const;
+  // Places the caret at the start of line and scrolls it into the middle of the view.
+  void CaretToLineCentred(int line);
+
+  // Shown by a right click after the caret moved there.
+  QMenu* PopupMenu = nullptr;
+
+  // Keeps the gutter wide enough for the number of the last line, and the vertical scroll
+  // bar out of sight while every line fits (the caret may still scroll past the last line).
+  void AdjustToText();
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+  void EnhancedEnd(bool extend);
+  bool SmartTab();
+
+  TSynSQLSyn* m_sql;
+  int m_gutterDigits = 0;
+};

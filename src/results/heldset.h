@@ -1,0 +1,69 @@
+#pragma once
+// A result set held in memory (RecList): the type code and the name of every column
+// (TypeList, ColList) and the rows in the order the server sent them, each with its mark
+// Selected. Rows are fixed-size records of one kind byte and eight payload bytes per cell;
+// text, bytes, exact numbers and GUIDs live in a shared arena of large blocks. So no cell
+// owns a heap block, and a million rows cost little more than their data.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+#include "db/cellreader.h"
+
+class THeldSet;
+
+// One row of a held set (a handle, cheap to copy; valid while the set lives).
+class TVTRecList {
+public:
+  TVTRecList(THeldSet* set, qsizetype row) : m_set(set), m_row(row) {}
+  qsizetype Index() const { return m_row; }
+  int Count() const;
+  db::CellRef Cell(int column) const;
+  db::Value operator[](int column) const { return Cell(column).toValue(); }
+  bool Selected() const;
+  void SetSelected(bool on) const;
+
+private:
+  THeldSet* m_set;
+  qsizetype m_row;
+};
+
+class THeldSet {
+public:
+  THeldSet() = default;
+  THeldSet(const THeldSet&) = delete;
+  THeldSet& operator=(const THeldSet&) = delete;
+
+  // Entry 0 and entry 1 of the set: column type codes and names.
+  QList<int> TypeList;
+  QStringList ColList;
+
+  int ColCount() const { return int(TypeList.size()); }
+  qsizetype RowCount() const { return m_rowCount; }
+  TVTRecList Row(qsizetype row) { return TVTRecList(this, row); }
+
+  // Appends a row of nulls; the columns must be known by then.
+  void AppendRow();
+  // Sets a cell of the last row; the payload is copied.
+  void SetLast(int column, const db::CellRef& cell);
+
+  db::CellRef Cell(qsizetype row, int column) const;
+  bool IsNull(qsizetype row, int column) const { return Cell(row, column).kind == db::Value::Kind::Null; }
+  bool Selected(qsizetype row) const;
+  void SetSelected(qsizetype row, bool on);
+
+private:
+  std::byte* RowData(qsizetype row) const;
+  const std::byte* Store(const void* data, qsizetype bytes, quint32 header);
+
+  qsizetype m_rowCount = 0;
+  qsizetype m_stride = 0;
+  std::vector<std::unique_ptr<std::byte[]>> m_rowBlocks;
+  // The arena: blocks filled one after the other; a value larger than a block gets its own.
+  std::vector<std::unique_ptr<std::byte[]>> m_arena;
+  std::byte* m_arenaFree = nullptr;
+  qsizetype m_arenaLeft = 0;
+};

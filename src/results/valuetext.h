@@ -1,0 +1,48 @@
+#pragma once
+// The text of a result value as the grids, the column widths and the copies show it, in the
+// user's locale: integers in decimal, fractions and exact numbers with the locale's decimal
+// separator, date-times in the locale's short date and long time (the time left out at
+// midnight, the date left out for a bare time of day), True and False, bytes as 0x and hex
+// digits, a null as the empty text.
+#include <QLocale>
+#include <QString>
+
+#include <limits>
+#include <vector>
+
+#include "db/cellreader.h"
+
+class TValueText {
+public:
+  explicit TValueText(const QLocale& locale = QLocale::system());
+
+  QString Text(const db::CellRef& cell) const;
+  // The length of Text(cell), cheaply: the worker measures every value it reads.
+  qsizetype Length(const db::CellRef& cell) const;
+
+private:
+  // A date or time format of the locale, compiled once: formatting millions of dates
+  // through QLocale would cost more than fetching them.
+  struct Token {
+    enum Kind { Literal, Day, Day2, DayName, DayNameLong, Month, Month2, MonthName, MonthNameLong, Year2, Year4,
+                Hour24, Hour24_2, Hour12, Hour12_2, Minute, Minute2, Second, Second2, Msec, Msec3, AmPm, AmPmLower };
+    Kind kind;
+    QString literal;
+  };
+  static std::vector<Token> Compile(const QString& format);
+  struct DateParts {
+    int year = 0, month = 0, day = 0, dayOfWeek = 0, msecs = 0;
+    bool hasDate = true, hasTime = false;
+  };
+  DateParts Split(double oleDate) const;
+  QString DateTimeText(double oleDate) const;
+  QString RealText(double v) const;
+
+  QLocale m_locale;
+  QChar m_point;
+  std::vector<Token> m_date;
+  std::vector<Token> m_time;
+  // Rows of one result often share their day; the calendar is asked once per day.
+  mutable qint64 m_lastDay = std::numeric_limits<qint64>::min();
+  mutable DateParts m_lastDate;
+};

@@ -1,0 +1,587 @@
+// The catalogue in the main window, driven as the user drives it: loading after a
+// connection, Esc, refresh, the tree's order, expansion and F4, the object list file through
+// the Open and Save actions, and the command line.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProcess>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+#include "app/commandline.h"
+#include "app/mainform.h"
+#include "catalogue/objectlist.h"
+#include "catalogue/prctreemodel.h"
+#include "catfixture.h"
+#include "common/statuspanels.h"
+#include "connection/connectform.h"
+#include "db/value.h"
+#include "editor/editform.h"
+#include "editor/synedit.h"
+#include "platform/settings.h"
+#include "scriptedui.h"
+#include "testenv.h"
+
+namespace {
+
+QString g_pgDb;
+
+void connectAndLoad(TMainForm& f, const QString& connection, bool functions = true) {
+  f.ConnectForm->chLoadPrc->setChecked(true);
+  f.ConnectForm->chLoadFun->setChecked(functions);
+  f.ConnectForm->chLoadSys->setChecked(false);
+  f.DB.open(connection);
+  f.LoadObjList();
+  f.OnConnectStateChanged();
+}
+
+// The shown rows' keys, top level, in the tree's order.
+QStringList shownKeys(TMainForm& f) {
+  QStringList out;
+  for (int row = 0; row < f.PrcModel->rowCount(); ++row)
+    if (!f.PrcVT->isRowHidden(row, {})) out << f.PrcModel->Entry(f.PrcModel->index(row, 0))->GetKey();
+  return out;
+}
+
+QModelIndex rowOf(TMainForm& f, const QString& key) {
+  for (int row = 0; row < f.PrcModel->rowCount(); ++row) {
+    const QModelIndex i = f.PrcModel->index(row, 0);
+    if (f.PrcModel->Entry(i)->GetKey() == key) return i;
+  }
+  return {};
+}
+
+// Expanded nodes of the whole tree.
+int expandedCount(QTreeView* vt, const QModelIndex& parent = {}) {
+  int n = 0;
+  for (int row = 0; row < vt->model()->rowCount(parent); ++row) {
+    const QModelIndex i = vt->model()->index(row, 0, parent);
+    if (vt->isExpanded(i)) n += 1 + expandedCount(vt, i);
+  }
+  return n;
+}
+
+QStringList ownerItems(TMainForm& f) {
+  QStringList out;
+  for (int i = 0; i < f.cbOwner->count(); ++i) out << f.cbOwner->itemText(i);
+  return out;
+}
+
+void clickHeader(TMainForm& f, int section) {
+  QHeaderView* h = f.PrcVT->header();
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(section) + 10, 5));
+}
+
+struct FileEntry {
+  QString owner;
+  QString name;
+  double created;
+};
+
+// Writes an object list file of entries whose source is "create procedure <name>".
+QString writeCatalogueFile(const QString& fileName, const std::vector<FileEntry>& specs) {
+  std::vector<TPrcInfo> entries(specs.size());
+  std::vector<const TPrcInfo*> pointers;
+  for (size_t i = 0; i < specs.size(); ++i) {
+    TPrcInfo& e = entries[i];
+    e.Owner = specs[i].owner;
+    e.Name = specs[i].name;
+    e.CreateDate = specs[i].created;
+    e.ModifyDate = specs[i].created + 1;
+    e.Definition = "create procedure " + e.Name;
+    pointers.push_back(&e);
+  }
+  const QString path = testenv::tempPath(fileName);
+  objectlist::Save(path, pointers);
+  return path;
+}
+
+QStringList fileKeys(const QString& path) {
+  TPrcList list;
+  TPrcDict dict;
+  objectlist::Load(path, list, dict);
+  QStringList out;
+  for (const auto& e : list) out << e->GetKey();
+  return out;
+}
+
+double day(int y, int m, int d) { return db::toOleDate(QDate(y, m, d), 0.0); }
+
+// Shown and active, so that the keyboard focus is where the user would see it.
+void showActive(TMainForm& f) {
+  f.show();
+  QApplication::setActiveWindow(&f);
+  QVERIFY(QTest::qWaitForWindowActive(&f));
+}
+
+} // namespace
+
+class TestPrcTree : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() {
+    g_pgDb = catfixture::createPgCatalogue("tvx_catalogue_tree");
+    QVERIFY(!g_pgDb.isEmpty());
+  }
+  void init() {
+    QFile::remove(platform::Settings::instance().filePath());
+    platform::Settings::resetInstance();
+  }
+
+  void loadShowsTheCatalogue() {
+    ScriptedUi ui;
+    TMainForm f;
+    showActive(f);
+    connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
+    QVERIFY(ui.boxes.isEmpty());
+    const int n = catfixture::pgEntryCount();
+    QCOMPARE(f.PrcModel->rowCount(), n);
+    QCOMPARE(f.MainStatusBar->panelText(1), QString("Всего объектов: %1").arg(n));
+    QCOMPARE(f.MainStatusBar->panelText(2), QString("Показано: %1").arg(n));
+    QCOMPARE(ownerItems(f), (QStringList{"<Все>", "app", "public", "отчёты"}));
+    QCOMPARE(f.cbOwner->currentIndex(), 0);
+    QVERIFY(f.edFile->isHidden());
+    QVERIFY(f.actRefresh->isEnabled());
+    // The first node is focused and selected, and the name box has the keyboard focus.
+    QCOMPARE(f.PrcVT->currentIndex().row(), 0);
+    QVERIFY(f.PrcVT->selectionModel()->isRowSelected(0, {}));
+    QCOMPARE(f.FocusedPrcInfo(), f.PrcList[0].get());
+    QVERIFY(f.cbPrcName->hasFocus());
+
+    QStringList headers;
+    for (int c = 0; c < 4; ++c) headers << f.PrcModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    QCOMPARE(headers, (QStringList{"Name", "Owner", "Created", "Modified"}));
+    QCOMPARE(f.PrcVT->header()->sectionSize(0), 200);
+    QCOMPARE(f.PrcVT->header()->sectionSize(1), 65);
+    const QModelIndex fact = rowOf(f, "public.fact");
+    QCOMPARE(fact.data().toString(), QString("fact"));
+    QCOMPARE(fact.siblingAtColumn(1).data().toString(), QString("public"));
+    // PostgreSQL keeps no dates: the columns stay empty instead of showing 30.12.1899.
+    QCOMPARE(fact.siblingAtColumn(2).data().toString(), QString());
+    QCOMPARE(fact.data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0, 0));
+    QVERIFY(!rowOf(f, "app.doit").data(Qt::ForegroundRole).isValid());
+    // Every node of a database catalogue offers to expand before anyone knows.
+    QVERIFY(f.PrcModel->hasChildren(rowOf(f, "public.leaf")));
+  }
+
+  // The selected row is blue while the tree has the keyboard focus, grey when it has not.
+  void selectionShowsTheFocus() {
+    ScriptedUi ui;
+    TMainForm f;
+    showActive(f);
+    QVERIFY(f.LoadFromFile(writeCatalogueFile("look.dbl", {{"dbo", "a", 1}, {"dbo", "b", 2}})));
+    // The style may shade the fill a little; the colour is what counts.
+    auto near = [](const QColor& a, const QColor& b) {
+      return qAbs(a.red() - b.red()) < 20 && qAbs(a.green() - b.green()) < 20 && qAbs(a.blue() - b.blue()) < 20;
+    };
+    auto background = [&] {
+      const QRect row = f.PrcVT->visualRect(f.PrcVT->currentIndex());
+      return f.PrcVT->viewport()->grab().toImage().pixelColor(row.right() - 3, row.center().y());
+    };
+    QVERIFY(f.cbPrcName->hasFocus());
+    QVERIFY2(near(background(), QColor(0xA0, 0xA0, 0xA0)), qPrintable(background().name()));
+    f.PrcVT->setFocus();
+    QVERIFY2(near(background(), QColor(0x33, 0x66, 0xCC)), qPrintable(background().name()));
+  }
+
+  // A mark makes every node of the entry bold.
+  void marksAreBold() {
+    ScriptedUi ui;
+    TMainForm f;
+    const QString path = writeCatalogueFile("marks.dbl", {{"dbo", "a", 1}, {"dbo", "b", 2}});
+    QVERIFY(f.LoadFromFile(path));
+    f.PrcList[1]->Selected = true;
+    f.PrcInfoChanged(f.PrcList[1].get());
+    QVERIFY(f.PrcModel->index(1, 2).data(Qt::FontRole).value<QFont>().bold());
+    QVERIFY(!f.PrcModel->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+  }
+
+  // Esc is seen where the load lets the window breathe (every 200 entries), wherever the
+  // keyboard focus was; the catalogue is then empty and the window usable again.
+  void escapeStopsTheLoad() {
+    ScriptedUi ui;
+    TMainForm f;
+    showActive(f);
+    f.EditForm->SynEdit->setFocus();
+    QString progress;
+    QTimer::singleShot(0, &f, [&] {
+      progress = f.MainStatusBar->panelText(1);
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
+    });
+    connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
+    QCOMPARE(progress, QString("Загружено объектов: 200"));
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].caption, QString("Загрузка"));
+    QCOMPARE(ui.boxes[0].text, QString("Загрузка прервана пользователем."));
+    QCOMPARE(ui.boxes[0].icon, QMessageBox::Information);
+    QVERIFY(f.PrcList.empty());
+    QVERIFY(f.PrcDict.isEmpty());
+    QCOMPARE(f.PrcModel->rowCount(), 0);
+    QCOMPARE(f.cbOwner->count(), 0);
+    QVERIFY(!f.actShowTables->isEnabled());
+    QCOMPARE(f.MainStatusBar->panelText(1), QString("Всего объектов: 0"));
+    QVERIFY(!f.IsFrozen());
+    QVERIFY(f.PrcVT->isEnabled());
+
+    // The next load starts afresh.
+    ui.boxes.clear();
+    f.LoadObjList();
+    QVERIFY(ui.boxes.isEmpty());
+    QCOMPARE(f.PrcModel->rowCount(), catfixture::pgEntryCount());
+  }
+
+  // The server goes away in the middle of the load: nothing of it stays.
+  void failureLeavesNothing() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    QTimer::singleShot(0, &f, [&] {
+      testenv::pgExec(QString("select pg_terminate_backend(pid) from pg_stat_activity "
+                              "where datname = '%1' and pid <> pg_backend_pid()")
+                          .arg(g_pgDb));
+    });
+    connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].caption, QString("Ошибка"));
+    QVERIFY2(ui.boxes[0].text.startsWith("Ошибка при загрузке объектов базы данных:\r\n"), qPrintable(ui.boxes[0].text));
+    QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(f.PrcList.empty());
+    QCOMPARE(f.cbOwner->count(), 0);
+    QVERIFY(!f.IsFrozen());
+  }
+
+  void refreshKeepsTheFocusedEntry() {
+    const QString db = catfixture::createPgCatalogue("tvx_catalogue_refresh");
+    ScriptedUi ui;
+    TMainForm f;
+    showActive(f);
+    connectAndLoad(f, testenv::pgConnectionString(db));
+    f.PrcVT->setCurrentIndex(rowOf(f, "app.doit"));
+    f.actRefresh->trigger();
+    QCOMPARE(f.FocusedPrcInfo()->GetKey(), QString("app.doit"));
+    QVERIFY(f.PrcVT->selectionModel()->isSelected(f.PrcVT->currentIndex()));
+    QVERIFY(f.PrcVT->hasFocus());
+
+    // Gone from the database: the first entry keeps the focus the load gave it.
+    testenv::pgExec("drop procedure app.doit", db);
+    f.actRefresh->trigger();
+    QCOMPARE(f.PrcVT->currentIndex().row(), 0);
+    QVERIFY(!f.PrcDict.contains("app.doit"));
+    QVERIFY(ui.boxes.isEmpty());
+  }
+
+  // Name without regard to case (the server sends "Banana" before "apple"); a second click
+  // reverses; the focused entry stays focused.
+  void sortByName() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
+    f.PrcVT->setCurrentIndex(rowOf(f, "public.fact"));
+    auto before = [&](const char* a, const char* b) {
+      const QStringList keys = shownKeys(f);
+      return keys.indexOf(a) < keys.indexOf(b);
+    };
+    QVERIFY(before("public.Banana", "public.apple"));
+    clickHeader(f, 0);
+    QVERIFY(before("public.apple", "public.Banana"));
+    QVERIFY(before("public.Banana", "public.big_body"));
+    QCOMPARE(f.FocusedPrcInfo()->GetKey(), QString("public.fact"));
+    QCOMPARE(f.PrcVT->currentIndex(), rowOf(f, "public.fact"));
+    clickHeader(f, 0);
+    QVERIFY(before("public.Banana", "public.apple"));
+    QCOMPARE(f.PrcVT->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // The entry list keeps the load order.
+    QCOMPARE(f.PrcList[0]->GetKey(), QString("public.Banana"));
+  }
+
+  // Dates sort as dates, not as the text shown (02.01 before 01.02); a file catalogue.
+  void sortByDate() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    const QString path = writeCatalogueFile(
+        "dates.dbl", {{"dbo", "feb", day(2023, 2, 1)}, {"dbo", "jan", day(2023, 1, 2)},
+                      {"dbo", "dec", day(2022, 12, 31)}});
+    QVERIFY(f.LoadFromFile(path));
+    QCOMPARE(f.PrcModel->index(1, 2).data().toString(), QString("02.01.2023 00:00:00"));
+    clickHeader(f, 2);
+    QCOMPARE(shownKeys(f), (QStringList{"dbo.dec", "dbo.jan", "dbo.feb"}));
+    clickHeader(f, 3);
+    QCOMPARE(shownKeys(f), (QStringList{"dbo.dec", "dbo.jan", "dbo.feb"}));
+  }
+
+  void expansionLooksCalleesUp() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
+    // Calls nothing: the button goes, and the next node of the entry asks the server again.
+    const QModelIndex leaf = rowOf(f, "public.leaf");
+    f.PrcVT->expand(leaf);
+    QCoreApplication::processEvents();
+    QVERIFY(!f.PrcModel->hasChildren(leaf));
+    QVERIFY(!f.PrcDict.value("public.leaf")->SubPrcList);
+
+    const QModelIndex doit = rowOf(f, "app.doit");
+    f.PrcVT->expand(doit);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.PrcModel->rowCount(doit), 3);
+    const QModelIndex childLeaf = f.PrcModel->index(2, 0, doit);
+    QCOMPARE(childLeaf.data().toString(), QString("leaf"));
+    QVERIFY(f.PrcModel->hasChildren(childLeaf));
+    // The same entry under a caller shares the entry's list.
+    const QModelIndex mixed = f.PrcModel->index(1, 0, doit);
+    f.PrcVT->expand(mixed);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.PrcModel->rowCount(mixed), 1);
+    QCOMPARE(f.PrcModel->Entry(f.PrcModel->index(0, 0, mixed)), f.PrcDict.value("public.leaf"));
+    // Children are drawn like their entries.
+    QCOMPARE(f.PrcModel->index(0, 0, mixed).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0, 0));
+    QVERIFY(ui.boxes.isEmpty());
+
+    f.mnCollapseAll->trigger();
+    QCOMPARE(expandedCount(f.PrcVT), 0);
+  }
+
+  // Procedures only: what only_funcs calls is not in the catalogue, yet the server answered,
+  // so the (empty) list stays and no second lookup happens.
+  void calleesOutsideTheCatalogue() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    connectAndLoad(f, testenv::pgConnectionString(g_pgDb), false);
+    const QModelIndex only = rowOf(f, "app.only_funcs");
+    f.PrcVT->expand(only);
+    QCoreApplication::processEvents();
+    const TPrcInfo* e = f.PrcDict.value("app.only_funcs");
+    QVERIFY(e->SubPrcList);
+    QVERIFY(e->SubPrcList->empty());
+    QVERIFY(!f.PrcModel->hasChildren(only));
+  }
+
+  void fullExpansion() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
+    f.PrcVT->setFocus();
+
+    // Recursion: the entry expands once; its own child stays collapsed.
+    f.PrcVT->setCurrentIndex(rowOf(f, "public.fact"));
+    QTest::keyClick(f.PrcVT, Qt::Key_F4);
+    const QModelIndex fact = rowOf(f, "public.fact");
+    QVERIFY(f.PrcVT->isExpanded(fact));
+    QCOMPARE(f.PrcModel->rowCount(fact), 1);
+    QVERIFY(!f.PrcVT->isExpanded(f.PrcModel->index(0, 0, fact)));
+    QVERIFY(ui.boxes.isEmpty());
+
+    // A chain of 119 callees: the first 100 entries expand, then the message.
+    f.mnCollapseAll->trigger();
+    f.PrcVT->setCurrentIndex(rowOf(f, "public.chain_000"));
+    QTest::keyClick(f.PrcVT, Qt::Key_F4);
+    QCOMPARE(expandedCount(f.PrcVT), 100);
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].text, QString("Показаны первые 100 узлов дерева."));
+    QCOMPARE(ui.boxes[0].caption, platform::applicationTitle());
+    QCOMPARE(ui.boxes[0].buttons, QMessageBox::Ok);
+
+    // The end of the chain is within the limit: all of it (the last calls nothing), no message.
+    f.mnCollapseAll->trigger();
+    f.PrcVT->setCurrentIndex(rowOf(f, "public.chain_100"));
+    f.mnExpand->trigger();
+    QCOMPARE(expandedCount(f.PrcVT), 19);
+    QCOMPARE(ui.boxes.size(), 1);
+  }
+
+  // Leaving a node keeps the preview's caret line in its entry.
+  void focusChangeKeepsTheCaretLine() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    QVERIFY(f.LoadFromFile(writeCatalogueFile("caret.dbl", {{"dbo", "a", 1}, {"dbo", "b", 2}})));
+    f.EditForm->SynEdit->setText("1\n2\n3\n4\n5\n6\n");
+    f.EditForm->SynEdit->setCursorPosition(4, 0);
+    f.PrcVT->setCurrentIndex(f.PrcModel->index(1, 0));
+    QCOMPARE(f.PrcList[0]->Line, 5);
+
+    // Enter opens the focused entry in a window of its own.
+    QTest::keyClick(f.PrcVT, Qt::Key_Return);
+    QCOMPARE(f.EditForms().size(), 2);
+    QVERIFY(f.EditForms()[1]->SynEdit->text().contains("procedure b"));
+    f.EditForms()[1]->close();
+  }
+
+  // Neither procedures nor functions chosen: nothing is read, not even "<Все>".
+  void nothingChosen() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.ConnectForm->chLoadPrc->setChecked(false);
+    f.ConnectForm->chLoadFun->setChecked(false);
+    f.DB.open(testenv::pgConnectionString(g_pgDb));
+    f.LoadObjList();
+    QVERIFY(ui.boxes.isEmpty());
+    QCOMPARE(f.PrcModel->rowCount(), 0);
+    QCOMPARE(f.cbOwner->count(), 0);
+    QCOMPARE(f.MainStatusBar->panelText(1), QString("Всего объектов: 0"));
+    QVERIFY(!f.IsFrozen());
+  }
+
+  void sqliteCatalogue() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    const QString file = catfixture::createSqliteCatalogue(testenv::tempPath("tree.sqlite"));
+    connectAndLoad(f, testenv::sqliteConnectionString(file));
+    QVERIFY(ui.boxes.isEmpty());
+    QCOMPARE(shownKeys(f), (QStringList{"main.big_items", "main.items_ad", "main.items_ai"}));
+    QCOMPARE(ownerItems(f), (QStringList{"<Все>", "main"}));
+    // Nothing is known about calls, so nothing offers to expand.
+    QVERIFY(!f.PrcModel->hasChildren(f.PrcModel->index(0, 0)));
+  }
+
+  void openFile() {
+    ScriptedUi ui;
+    TMainForm f;
+    showActive(f);
+    connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
+    const QString path = writeCatalogueFile(
+        "open.dbl", {{"dbo", "b", 2}, {"app", "a", 1}, {"DBO", "c", 3}, {"Zeta", "d", 4}});
+    ui.fileNames = {path};
+    f.actOpen->trigger();
+    QVERIFY(ui.boxes.isEmpty());
+    // The file replaces the database's catalogue, in file order.
+    QCOMPARE(shownKeys(f), (QStringList{"dbo.b", "app.a", "DBO.c", "Zeta.d"}));
+    QVERIFY(!f.edFile->isHidden());
+    QCOMPARE(f.edFile->text(), path);
+    QCOMPARE(ownerItems(f), (QStringList{"<Все>", "app", "dbo", "Zeta"}));
+    QCOMPARE(f.MainStatusBar->panelText(1), QString("Всего объектов: 4"));
+    QVERIFY(f.cbPrcName->hasFocus());
+    QCOMPARE(f.FocusedPrcInfo()->GetKey(), QString("dbo.b"));
+    // No expand buttons, and F4 expands nothing.
+    QVERIFY(!f.PrcModel->hasChildren(f.PrcModel->index(0, 0)));
+    f.mnExpand->trigger();
+    QCOMPARE(expandedCount(f.PrcVT), 0);
+    QVERIFY(ui.boxes.isEmpty());
+  }
+
+  void openErrors_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("error");
+    TPrcInfo e;
+    e.Owner = "dbo";
+    e.Name = "p";
+    const QByteArray one = objectlist::EntryBytes(e);
+    QTest::newRow("cut") << one.left(20) << "Stream read error";
+    QTest::newRow("wrong tag") << QByteArray("\x07") << "Invalid property value";
+    QTest::newRow("duplicate") << one + one << "Duplicates not allowed";
+  }
+  void openErrors() {
+    QFETCH(QByteArray, bytes);
+    ScriptedUi ui;
+    TMainForm f;
+    QVERIFY(f.LoadFromFile(writeCatalogueFile("good.dbl", {{"dbo", "x", 1}})));
+    const QString path = testenv::tempPath("bad.dbl");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    QFETCH(QString, error);
+    QVERIFY(!f.LoadFromFile(path));
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].caption, QString("Ошибка"));
+    QCOMPARE(ui.boxes[0].text, "Ошибка при загрузке файла:\r\n" + error);
+    QVERIFY(f.PrcList.empty());
+    QCOMPARE(f.PrcModel->rowCount(), 0);
+    QVERIFY(f.edFile->isHidden());
+    QCOMPARE(f.cbOwner->count(), 0);
+    QVERIFY(!f.IsFrozen());
+  }
+
+  // Only what the tree shows, in its order (sorted, filter applied), and the extension the
+  // user left out.
+  void saveWhatTheTreeShows() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    QVERIFY(f.LoadFromFile(writeCatalogueFile(
+        "all.dbl", {{"dbo", "b", 1}, {"dbo", "a", 2}, {"dbo", "d", 3}, {"dbo", "c", 4}})));
+    clickHeader(f, 0);
+    clickHeader(f, 0);
+    f.Filter.IsOn = true;
+    f.PrcVT->setRowHidden(1, {}, true);  // "c"
+    f.PrcVT->expand(f.PrcModel->index(0, 0));
+    ui.fileNames = {testenv::tempPath("shown")};
+    f.actSave->trigger();
+    QVERIFY(ui.boxes.isEmpty());
+    QCOMPARE(fileKeys(testenv::tempPath("shown.dbl")), (QStringList{"dbo.d", "dbo.b", "dbo.a"}));
+    QCOMPARE(f.MainStatusBar->panelText(2), QString("Показано: 3 (Фильтр)"));
+
+    // Nothing shown: an empty file.
+    for (int row = 0; row < 4; ++row) f.PrcVT->setRowHidden(row, {}, true);
+    ui.fileNames = {testenv::tempPath("none.dbl")};
+    f.actSave->trigger();
+    QCOMPARE(QFileInfo(testenv::tempPath("none.dbl")).size(), 0);
+
+    // A file that cannot be created goes to the application's error box.
+    ui.fileNames = {testenv::tempPath("no/such/folder.dbl")};
+    f.actSave->trigger();
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
+    QVERIFY(ui.boxes[0].text.startsWith("Cannot create file \"" + testenv::tempPath("no/such/folder.dbl") + "\". "));
+    QVERIFY(!f.IsFrozen());
+  }
+
+  void commandLine_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("file") << QStringList{"a.dbl"} << "a.dbl" << "" << "";
+    QTest::newRow("--open") << QStringList{"--open", "b.dbl"} << "b.dbl" << "" << "";
+    QTest::newRow("--save-catalogue")
+        << QStringList{"--connect", "DSN=x", "--save-catalogue", "c.dbl"} << "" << "c.dbl" << "";
+    QTest::newRow("--save-catalogue without --connect")
+        << QStringList{"--save-catalogue=c.dbl"} << "" << "c.dbl" << "--save-catalogue needs --connect";
+    QTest::newRow("two files") << QStringList{"a.dbl", "b.dbl"} << "a.dbl" << "" << "unexpected argument: b.dbl";
+  }
+  void commandLine() {
+    QFETCH(QStringList, args);
+    const CommandLine cl = ParseCommandLine(QStringList{"tarvenix"} + args);
+    QTEST(cl.error, "error");
+    if (!cl.error.isEmpty()) return;
+    QTEST(cl.openFile, "open");
+    QTEST(cl.saveCatalogue, "save");
+  }
+
+  // The real program writes a snapshot with the load options of the settings, without a
+  // display, and says why when it cannot.
+  void snapshotFromTheCommandLine() {
+    platform::Settings::instance().writeInt(platform::programKey(), "LoadFun", 0);
+    const QString exe = QStringLiteral(TARVENIX_BINARY_DIR "/tarvenix");
+    const QString out = testenv::tempPath("snapshot.dbl");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    p.setProcessEnvironment(env);
+    p.start(exe, {"--connect", testenv::pgConnectionString(g_pgDb), "--save-catalogue", out});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(fileKeys(out), (QStringList{"app.doit", "app.only_funcs", "app.other"}));
+
+    p.start(exe, {"--connect", "Driver={SQLite3};Database=/no/such/dir/x.db", "--save-catalogue", out});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 1);
+    QVERIFY(p.readAllStandardError().startsWith("tarvenix: "));
+    QCOMPARE(fileKeys(out).size(), 3);
+  }
+};
+
+TARVENIX_TEST_MAIN(TestPrcTree)
+#include "tst_prctree.moc"

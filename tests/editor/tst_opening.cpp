@@ -1,0 +1,209 @@
+#include <QScrollArea>
+#include <QTreeView>
+#include <QtTest>
+
+#include "app/mainform.h"
+#include "catalogue/prctreemodel.h"
+#include "common/statuspanels.h"
+#include "db/dialect.h"
+#include "editor/editform.h"
+#include "editor/synedit.h"
+#include "scriptedui.h"
+#include "testenv.h"
+
+namespace {
+
+QModelIndex rowOf(TMainForm& f, const QString& name) {
+  for (int r = 0; r < f.PrcModel->rowCount(); ++r) {
+    const QModelIndex index = f.PrcModel->index(r, 0);
+    if (f.PrcModel->Entry(index)->Name == name) return index;
+  }
+  return {};
+}
+
+void focus(TMainForm& f, const QString& name) { f.PrcVT->setCurrentIndex(name.isEmpty() ? QModelIndex() : rowOf(f, name)); }
+
+void addEntry(TMainForm& f, const QString& name, const QString& definition) {
+  auto info = std::make_unique<TPrcInfo>();
+  info->Owner = "dbo";
+  info->Name = name;
+  info->Definition = definition;
+  f.PrcDict.insert(info->GetKey(), info.get());
+  f.PrcList.push_back(std::move(info));
+}
+
+int caretLine(TEditForm* w) {
+  int line = 0, index = 0;
+  w->SynEdit->getCursorPosition(&line, &index);
+  return line;
+}
+
+// A catalogue read from nowhere (as from a file): the server is SQL Server's kind, whose
+// sources become "alter" statements.
+void offlineCatalogue(TMainForm& f) {
+  QString longSource = "CREATE PROCEDURE dbo.A\nas\n";
+  for (int i = 3; i <= 80; ++i) longSource += QString("  print %1\n").arg(i);
+  addEntry(f, "A", longSource);
+  addEntry(f, "B", "-- create nothing here\ncreate function dbo.B() returns int as begin return 1 end");
+  addEntry(f, "C", "");
+  f.PrcModel->Reset(false);
+}
+
+} // namespace
+
+class TestOpening : public QObject {
+  Q_OBJECT
+
+  QString m_db;
+
+private slots:
+  void initTestCase() {
+    m_db = testenv::pgFreshDatabase("tvx_opening");
+    QVERIFY(testenv::pgExec("create function public.f1() returns int language sql as $$ select 1 $$;\n"
+                            "create function public.\"it's\"() returns int language sql as $$ select 2 $$;",
+                            m_db));
+  }
+
+  void previewFollowsTheFocus() {
+    TMainForm f;
+    f.show();
+    offlineCatalogue(f);
+    TEditForm* e = f.EditForm;
+    e->Panel->show();
+    focus(f, "A");
+    QVERIFY(e->SynEdit->text().startsWith("alter PROCEDURE dbo.A\nas\n"));
+    QVERIFY(e->Panel->isHidden());
+    QVERIFY(!e->SynEdit->isModified());
+    QCOMPARE(e->StatusBar->panelText(0), QString("Строк: 81"));
+
+    // What the user typed is dropped at the next entry, which starts unchanged.
+    e->SynEdit->setFocus();
+    QTest::keyClick(e->SynEdit, Qt::Key_X);
+    QCOMPARE(e->StatusBar->panelText(3), QString("Изменён"));
+    focus(f, "B");
+    QCOMPARE(e->SynEdit->text(), QString("-- create nothing here\nalter function dbo.B() returns int as begin return 1 end"));
+    QCOMPARE(e->StatusBar->panelText(3), QString());
+
+    focus(f, "C");
+    QCOMPARE(e->SynEdit->text(), QString());
+    f.ShowDefinition(nullptr);
+    QCOMPARE(e->SynEdit->text(), QString());
+    QCOMPARE(e->StatusBar->panelText(0), QString("Строк: 0"));
+  }
+
+  void caretLineIsRememberedPerEntry() {
+    TMainForm f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    offlineCatalogue(f);
+    TEditForm* e = f.EditForm;
+    focus(f, "A");
+    e->SynEdit->setCursorPosition(39, 0);
+    focus(f, "B");
+    QCOMPARE(caretLine(e), 0);
+    focus(f, "A");
+    QCOMPARE(caretLine(e), 39);
+    // Centred in the view.
+    const long onScreen = e->SynEdit->SendScintilla(QsciScintilla::SCI_LINESONSCREEN);
+    QVERIFY(onScreen > 2);
+    QCOMPARE(e->SynEdit->firstVisibleLine(), int(39 - onScreen / 2));
+
+    // Enter opens the entry in a window of its own, from the top; that window neither
+    // takes nor gives a caret line.
+    QTest::keyClick(f.PrcVT, Qt::Key_Return);
+    QCOMPARE(f.EditForms().size(), 2);
+    QPointer<TEditForm> w = f.EditForms().last();
+    QVERIFY(w->isVisible());
+    QVERIFY(w->SynEdit->text().startsWith("alter PROCEDURE dbo.A"));
+    QCOMPARE(caretLine(w), 0);
+    QVERIFY(!w->SynEdit->isModified());
+    QCOMPARE(w->windowTitle(), QString("Tarvenix"));
+    QCOMPARE(w->StatusBar->panelText(0), QString("Строк: 81"));
+    w->close();
+    QTRY_VERIFY(w.isNull());
+
+    // Without a focused node Enter opens nothing.
+    focus(f, "");
+    f.mnNewEditClick();
+    QCOMPARE(f.EditForms().size(), 1);
+  }
+
+  void reReadFromPostgres() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(f.ConnectWith(testenv::pgConnectionString(m_db)));
+    TEditForm* e = f.EditForm;
+    QVERIFY(e->actReloadInDB->isEnabled());
+    focus(f, "f1");
+    TPrcInfo* info = f.FocusedPrcInfo();
+    QVERIFY(info && info->Definition.contains("select 1"));
+    // The server's source already replaces the object: no "alter" is made of it.
+    QVERIFY(e->SynEdit->text().startsWith("CREATE OR REPLACE FUNCTION public.f1()"));
+
+    QVERIFY(testenv::pgExec("create or replace function public.f1() returns int language sql as $$ select 42 $$",
+                            m_db));
+    info->Line = 3;
+    f.PrcVT->setFocus();
+    QTest::keyClick(f.PrcVT, Qt::Key_F5);
+    QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
+    QVERIFY(info->Definition.contains("select 42"));
+    QVERIFY(e->SynEdit->text().contains("select 42"));
+    QCOMPARE(info->Line, 0);
+    QCOMPARE(caretLine(e), 0);
+
+    // A quote in the name is written doubled.
+    focus(f, "it's");
+    e->actReloadInDB->trigger();
+    QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
+    QVERIFY(e->SynEdit->text().contains("select 2"));
+
+    focus(f, "f1");
+    QVERIFY(testenv::pgExec("drop function public.f1()", m_db));
+    f.mnReloadInfoClick();
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].caption, QString("Ошибка"));
+    QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(ui.boxes[0].text, QString("Ошибка при обновлении объекта:\r\nОбъект не обнаружен."));
+    QVERIFY(info->Definition.contains("select 42"));
+  }
+
+  void reReadFromSqlite() {
+    ScriptedUi ui;
+    const QString file = testenv::tempPath("opening.sqlite");
+    QVERIFY(testenv::sqliteExec(file, "create table t(a int); create view v as select a from t;"));
+    TMainForm f;
+    QVERIFY(f.ConnectWith(testenv::sqliteConnectionString(file)));
+    focus(f, "v");
+    QCOMPARE(f.EditForm->SynEdit->text(), QString("CREATE VIEW v as select a from t"));
+    QVERIFY(testenv::sqliteExec(file, "drop view v; create view v as select a + 1 as b from t;"));
+    f.mnReloadInfoClick();
+    QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
+    QCOMPARE(f.EditForm->SynEdit->text(), QString("CREATE VIEW v as select a + 1 as b from t"));
+  }
+
+  // Without a connection there is nothing to ask, and nothing is said.
+  void reReadWithoutConnectionDoesNothing() {
+    ScriptedUi ui;
+    TMainForm f;
+    offlineCatalogue(f);
+    focus(f, "B");
+    const QString before = f.FocusedPrcInfo()->Definition;
+    f.mnReloadInfoClick();
+    QVERIFY(ui.boxes.isEmpty());
+    QCOMPARE(f.FocusedPrcInfo()->Definition, before);
+  }
+
+  void reReadStatements() {
+    QCOMPARE(db::dialectFor("Microsoft SQL Server").reloadObjectQuery("o'w", "n'm"),
+             QString("select O.create_date,O.modify_date,C.definition from sys.all_objects O join sys.all_sql_modules "
+                     "C on C.object_id=O.object_id where schema_name(O.schema_id)='o''w' and O.name='n''m'"));
+    QVERIFY(db::dialectFor("Microsoft SQL Server").definitionNeedsAlter());
+    QVERIFY(!db::dialectFor("PostgreSQL").definitionNeedsAlter());
+    QVERIFY(!db::dialectFor("SQLite").definitionNeedsAlter());
+  }
+};
+
+TARVENIX_TEST_MAIN(TestOpening)
+#include "tst_opening.moc"

@@ -1,0 +1,59 @@
+#pragma once
+// What a query window's result panel shows, for the result tests: the controls in order,
+// as one line each, and a way to run a text the way the user does.
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QtTest>
+
+#include "common/statuspanels.h"
+#include "editor/editform.h"
+#include "editor/synedit.h"
+#include "results/resultgrid.h"
+
+namespace probe {
+
+// "green: line|line", "red: text", "grid a,b: 1|x; 2|null" (cells as shown).
+inline QString Describe(QWidget* control) {
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
+    const QColor c = memo->palette().color(QPalette::Text);
+    const QString colour = c == QColor(0xFF, 0, 0) ? "red" : c == QColor(0, 0x80, 0) ? "green" : c.name();
+    return colour + ": " + memo->toPlainText().split('\n').join('|');
+  }
+  auto* grid = qobject_cast<TResultGrid*>(control);
+  if (!grid) return "?";
+  QStringList rows;
+  for (int r = 0; r < grid->Model()->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < grid->Model()->columnCount(); ++c) cells << grid->Model()->VTGetText(r, c);
+    rows << cells.join('|');
+  }
+  QString text = "grid " + grid->RecList().ColList.join(',') + ":";
+  if (!rows.isEmpty()) text += " " + rows.join("; ");
+  return text;
+}
+
+inline QStringList Describe(TEditForm* w) {
+  QStringList out;
+  for (QWidget* control : std::as_const(w->CompList)) out << Describe(control);
+  return out;
+}
+
+// Puts the text into the editor and presses Ctrl+E there.
+inline void Start(TEditForm* w, const QString& sql) {
+  w->SynEdit->setText(sql);
+  w->SynEdit->setFocus();
+  QTest::keyClick(w->SynEdit, Qt::Key_E, Qt::ControlModifier);
+}
+
+inline bool Run(TEditForm* w, const QString& sql, int timeoutMs = 30000) {
+  Start(w, sql);
+  QElapsedTimer t;
+  t.start();
+  while (w->Process && t.elapsed() < timeoutMs) QTest::qWait(5);
+  return !w->Process;
+}
+
+inline QString RunState(TEditForm* w) { return w->StatusBar->panelText(5); }
+
+} // namespace probe

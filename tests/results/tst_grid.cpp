@@ -1,0 +1,251 @@
+// The result panel and its grids as the user sees and handles them: heights, removing a
+// control, the header's type hint, menu and drag into the editor, column widths, cell
+// colours, the in-place editor and the memo keys. Against the test PostgreSQL.
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QWidgetAction>
+#include <QtTest>
+
+#include "app/mainform.h"
+#include "resultprobe.h"
+#include "results/columnpicker.h"
+#include "testenv.h"
+
+using probe::Describe;
+using probe::Run;
+
+namespace {
+
+TResultGrid* gridAt(TEditForm* w, int i) { return qobject_cast<TResultGrid*>(w->CompList.value(i)); }
+
+QPoint sectionCentre(TResultGrid* grid, int column) {
+  QHeaderView* h = grid->horizontalHeader();
+  return {h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2};
+}
+
+// A move of the mouse with no button held (what QTest::mouseMove does not always deliver).
+void hover(QWidget* w, QPoint pos) {
+  QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+}
+
+QString manyColumns(int n) {
+  QStringList columns;
+  for (int i = 1; i <= n; ++i)
+    columns << QString("%1 as \"%2%3\"").arg(i).arg(i % 2 ? "c" : "C").arg(i, 3, 10, QChar('0'));
+  return "select " + columns.join(", ");
+}
+
+} // namespace
+
+class TestGrid : public QObject {
+  Q_OBJECT
+
+  TMainForm* m_main = nullptr;
+  TEditForm* m_w = nullptr;
+
+private slots:
+  void initTestCase() {
+    const QString db = testenv::pgFreshDatabase("tvx_results_grid");
+    m_main = new TMainForm;
+    QVERIFY(m_main->ConnectWith(testenv::pgConnectionString(db)));
+    m_main->actNewExecute();
+    m_w = m_main->EditForms().last();
+    m_w->resize(1000, 900);
+    m_w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_w));
+  }
+  void cleanupTestCase() { delete m_main; }
+  void init() {
+    m_w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_w));
+  }
+
+  void heights_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QList<int>>("gridRows");  // rows each grid is made high for; -1 for a memo
+    QTest::addColumn<bool>("cappedAtTwoThirds");
+    QTest::newRow("one small grid") << "select g from generate_series(1, 5) g" << QList<int>{5} << false;
+    QTest::newRow("one tall grid") << "select g from generate_series(1, 1000) g" << QList<int>{1000} << true;
+    QTest::newRow("three grids of 100 rows")
+        << "select g from generate_series(1, 100) g; select g from generate_series(1, 100) g;"
+           "select g from generate_series(1, 100) g"
+        << QList<int>{16, 16, 16} << true;
+  }
+  void heights() {
+    QFETCH(QString, sql);
+    QFETCH(QList<int>, gridRows);
+    QFETCH(bool, cappedAtTwoThirds);
+    QVERIFY(Run(m_w, sql));
+    QCOMPARE(m_w->CompList.size(), gridRows.size());
+    int sum = 0;
+    for (int i = 0; i < gridRows.size(); ++i) sum += gridAt(m_w, i)->HeightFor(gridRows[i]);
+    const int twoThirds = m_w->MainPanel->height() * 2 / 3;
+    QCOMPARE(m_w->Panel->height(), qMin(sum, twoThirds));
+    QCOMPARE(m_w->Panel->height() == twoThirds, cappedAtTwoThirds);
+    QTRY_VERIFY(m_w->Panel->widget()->height() > 0);
+    if (gridRows.size() == 1) {
+      // The single grid fills the panel and has the focus.
+      QCOMPARE(gridAt(m_w, 0)->height(), m_w->Panel->viewport()->height());
+      QVERIFY(gridAt(m_w, 0)->hasFocus());
+    } else {
+      for (int i = 0; i < gridRows.size(); ++i) QCOMPARE(gridAt(m_w, i)->height(), gridAt(m_w, i)->HeightFor(16));
+      QVERIFY(m_w->Panel->verticalScrollBar()->maximum() > 0);
+    }
+  }
+
+  void memoOfTwentyMessages() {
+    QVERIFY(Run(m_w, "do $$ begin for i in 1..20 loop raise notice 'line %', i; end loop; end $$"));
+    auto* memo = qobject_cast<QPlainTextEdit*>(m_w->CompList.value(0));
+    QVERIFY(memo);
+    QCOMPARE(memo->document()->blockCount(), 20);
+    QCOMPARE(m_w->Panel->height(), qMin(17 * memo->fontMetrics().lineSpacing(), m_w->MainPanel->height() * 2 / 3));
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    // Its keys: Ctrl+A selects all, Ctrl+E runs again, Shift+Esc closes the panel.
+    memo->setFocus();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(memo->textCursor().selectedText().count(QChar::ParagraphSeparator), 19);
+    m_w->SynEdit->setText("select 7 as n");
+    QTest::keyClick(memo, Qt::Key_E, Qt::ControlModifier);
+    QTRY_VERIFY(!m_w->Process);
+    QCOMPARE(Describe(m_w), QStringList{"grid n: 7"});
+    QVERIFY(Run(m_w, "do $$ begin raise notice 'x'; end $$"));
+    QTest::keyClick(m_w->CompList.value(0), Qt::Key_Escape, Qt::ShiftModifier);
+    QVERIFY(m_w->CompList.isEmpty());
+    QVERIFY(!m_w->Panel->isVisible());
+    QVERIFY(!m_w->actCloseRes->isEnabled());
+  }
+
+  void ctrlAltClickRemoves() {
+    QVERIFY(Run(m_w, "select 1 as a; select 2 as b"));
+    QPointer<QWidget> first = m_w->CompList[0];
+    QTest::mouseClick(gridAt(m_w, 0)->viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, {5, 5});
+    QTRY_VERIFY(!first);
+    QCOMPARE(Describe(m_w), QStringList{"grid b: 2"});
+    QVERIFY(gridAt(m_w, 0)->hasFocus());
+    QCOMPARE(gridAt(m_w, 0)->height(), m_w->Panel->viewport()->height());
+    // A plain click removes nothing; Ctrl+Alt+click on the last control closes the panel.
+    QTest::mouseClick(gridAt(m_w, 0)->viewport(), Qt::LeftButton, Qt::ControlModifier, {5, 5});
+    QCOMPARE(m_w->CompList.size(), 1);
+    QTest::mouseClick(gridAt(m_w, 0)->viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, {5, 5});
+    QVERIFY(m_w->CompList.isEmpty());
+    QVERIFY(!m_w->Panel->isVisible());
+  }
+
+  void typeHint() {
+    QVERIFY(Run(m_w, "select 'x'::varchar(50) as name, 12.5::numeric(18,2) as amount, 1 as id"));
+    TResultGrid* grid = gridAt(m_w, 0);
+    const QStringList expected{"VarWChar [50]", "Numeric [18.2]", "Integer [10]"};
+    for (int c = 0; c < 3; ++c) {
+      // The first move frees the hint of another column, the next one shows this one's.
+      hover(grid->horizontalHeader(), sectionCentre(grid, c));
+      hover(grid->horizontalHeader(), sectionCentre(grid, c) + QPoint(1, 0));
+      QVERIFY(m_w->stHint);
+      QCOMPARE(m_w->stHint->text(), expected[c]);
+      QCOMPARE(m_w->stHint->x(), grid->horizontalHeader()->sectionViewportPosition(c) + 1);
+    }
+    hover(grid->viewport(), {5, 5});
+    QVERIFY(!m_w->stHint);
+  }
+
+  void columnWidths() {
+    QVERIFY(Run(m_w, "select 'ab' as a_rather_long_column_name, repeat('W', 500) as wide, 'abcdef' as x"));
+    TResultGrid* grid = gridAt(m_w, 0);
+    const QFontMetrics header(grid->horizontalHeader()->font());
+    QCOMPARE(grid->columnWidth(0), header.horizontalAdvance("a_rather_long_column_name") + 32);
+    QCOMPARE(grid->columnWidth(1), 400);
+    QCOMPARE(grid->columnWidth(2), qMax(6 * grid->fontMetrics().horizontalAdvance('O'), header.horizontalAdvance("x") + 32));
+  }
+
+  void headerMenu() {
+    QVERIFY(Run(m_w, manyColumns(90)));
+    TResultGrid* grid = gridAt(m_w, 0);
+    QTest::mousePress(grid->horizontalHeader(), Qt::RightButton, {}, sectionCentre(grid, 1));
+    QMenu* menu = m_w->VTHeaderMenu;
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(menu->actions().first()->text(), "Копировать");
+    QCOMPARE(menu->defaultAction(), menu->actions().first());
+    auto* picker = menu->findChild<TColumnPicker*>();
+    QVERIFY(picker);
+    QCOMPARE(picker->MenuColumns(), 3);
+    QCOMPARE(picker->Items().size(), 90);
+    // Sorted without regard to case: c001, C002, c003, ...
+    QCOMPARE(picker->Items()[0].caption, "c001");
+    QCOMPARE(picker->Items()[1].caption, "C002");
+    picker->Pick(41);
+    QVERIFY(!menu->isVisible());
+    QCOMPARE(grid->currentIndex().column(), 41);
+
+    // "Копировать" copies the caption of the column the menu was opened on.
+    QTest::mousePress(grid->horizontalHeader(), Qt::RightButton, {}, sectionCentre(grid, 1));
+    QTRY_VERIFY(menu->isVisible());
+    menu->actions().first()->trigger();
+    menu->close();
+    QCOMPARE(QApplication::clipboard()->text(), "C002");
+  }
+
+  void dragColumnNameIntoEditor() {
+    QVERIFY(Run(m_w, "select 1 as first_col, 2 as second_col"));
+    TResultGrid* grid = gridAt(m_w, 0);
+    m_w->SynEdit->setText("select  from t");
+    m_w->SynEdit->setSelection(0, 7, 0, 7);
+    QHeaderView* header = grid->horizontalHeader();
+    const QPoint press = sectionCentre(grid, 1);
+    const QPoint overEditor = header->mapFrom(m_w, m_w->SynEdit->viewport()->mapTo(m_w, QPoint(40, 10)));
+    QTest::mousePress(header, Qt::LeftButton, {}, press);
+    QTest::mouseMove(header, press + QPoint(0, -20));
+    QTest::mouseMove(header, overEditor);
+    QTest::mouseRelease(header, Qt::LeftButton, {}, overEditor);
+    QCOMPARE(m_w->SynEdit->text(), "select second_col from t");
+    // The columns keep their order.
+    QCOMPARE(header->visualIndex(1), 1);
+  }
+
+  void cellColours() {
+    QVERIFY(Run(m_w, "select g as n, null::int as z from generate_series(1, 3) g"));
+    TResultGrid* grid = gridAt(m_w, 0);
+    grid->RecList().SetSelected(1, true);
+    grid->RecList().SetSelected(0, true);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->Model()->index(2, 0));
+    QTRY_VERIFY(grid->hasFocus());
+    const QImage image = grid->viewport()->grab().toImage();
+    auto background = [&](int row, int column) {
+      const QRect r = grid->visualRect(grid->Model()->index(row, column));
+      return image.pixelColor(r.left() + 1, r.bottom() - 1).name();
+    };
+    QCOMPARE(background(0, 1), "#ffdfff");  // marked
+    QCOMPARE(background(1, 1), "#ffdfff");
+    QCOMPARE(background(2, 1), "#ccffff");  // the focused row
+    QCOMPARE(background(2, 0), QColor(0x66, 0xff, 0xff).name());  // the focused cell: aqua over the row
+    grid->RecList().SetSelected(2, true);
+    grid->viewport()->repaint();
+    QCOMPARE(grid->viewport()->grab().toImage().pixelColor(grid->visualRect(grid->Model()->index(2, 1)).topLeft() + QPoint(1, 2)).name(),
+             "#c9bcff");  // focused and marked
+    // "null" in silver.
+    QCOMPARE(grid->Model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0xC0, 0xC0, 0xC0));
+  }
+
+  void inPlaceEditorChangesNothing() {
+    QVERIFY(Run(m_w, "select 'abc' as t"));
+    TResultGrid* grid = gridAt(m_w, 0);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->Model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = grid->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->text(), "abc");
+    QTest::keyClicks(editor, "zzz");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(grid->Model()->VTGetText(0, 0), "abc");
+  }
+};
+
+TARVENIX_TEST_MAIN(TestGrid)
+#include "tst_grid.moc"
