@@ -149,7 +149,9 @@ int ours(int argc, char** argv) {
       }
     });
   };
-  run(QStringLiteral("select i, b, v, n, t from rows5 limit 100"));  // also opens the window's own session
+  // Rows from the end of the table, so that their texts are as long as the large grid's. The
+  // first run also opens the window's own session.
+  run(QStringLiteral("select i, b, v, n, t from rows5 where i > %1").arg(kRows - 100));
   const double scrollSmall = scrolling();
   const double seconds = catbench::seconds([&] { run(kSelect); });
   const double scrollLarge = scrolling();

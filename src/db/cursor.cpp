@@ -272,15 +272,48 @@ const QList<Value>& Cursor::row() const {
   return m_row;
 }
 
+namespace {
+
+CellRef rowsetCell(CellKind kind, qint64 width, const std::vector<char>& data, const std::vector<qint64>& indicators,
+                   const QHash<qint64, Value>& longCells, qint64 row, qsizetype columns, int column) {
+  if (!longCells.isEmpty()) {
+    auto it = longCells.constFind(row * columns + column);
+    if (it != longCells.cend()) return CellRef::of(*it);
+  }
+  return boundCell(kind, data.data() + row * width, indicators[size_t(row)]);
+}
+
+} // namespace
+
+CellRef Rowset::cell(qint64 row, int column) const {
+  const Column& c = columns[size_t(column)];
+  return rowsetCell(c.kind, c.width, c.data, c.indicators, longCells, row, qsizetype(columns.size()), column);
+}
+
 CellRef Cursor::cell(int column) const {
   if (column < 0 || column >= m_columns.size()) return {};
   if (!m_block) return CellRef::of(m_row[column]);
-  if (!m_longCells.isEmpty()) {
-    auto it = m_longCells.constFind(m_blockRow * m_columns.size() + column);
-    if (it != m_longCells.cend()) return CellRef::of(*it);
-  }
   const BoundColumn& b = m_bound[size_t(column)];
-  return boundCell(b.kind, b.data.data() + m_blockRow * b.layout.width, b.indicators[size_t(m_blockRow)]);
+  return rowsetCell(b.kind, b.layout.width, b.data, b.indicators, m_longCells, m_blockRow, m_columns.size(), column);
+}
+
+bool Cursor::fetchRowset(Rowset& out) {
+  if (m_state != State::OnResultSet || !m_block) return false;
+  m_blockRow = qint64(m_rowsFetched) - 1;  // the rows of the rowset in hand are taken
+  if (!fetchBlock()) return false;
+  out.rows = qint64(m_rowsFetched);
+  out.columns.resize(m_bound.size());
+  for (size_t c = 0; c < m_bound.size(); ++c) {
+    const BoundColumn& b = m_bound[c];
+    Rowset::Column& to = out.columns[c];
+    to.kind = b.kind;
+    to.width = b.layout.width;
+    to.data.assign(b.data.begin(), b.data.begin() + out.rows * b.layout.width);
+    to.indicators.assign(b.indicators.begin(), b.indicators.begin() + out.rows);
+  }
+  out.longCells = m_longCells;
+  m_blockRow = out.rows - 1;
+  return true;
 }
 
 // Binds every column for block fetching when all of them have a bounded size; otherwise

@@ -34,6 +34,23 @@ struct ColumnInfo {
   short sqlType = 0;     // the ODBC SQL type
 };
 
+// The rows of one rowset, copied out of the driver's buffers, so that another thread can
+// read them while the cursor fetches the next.
+struct Rowset {
+  struct Column {
+    CellKind kind = CellKind::Text;
+    qint64 width = 0;
+    std::vector<char> data;
+    std::vector<qint64> indicators;
+  };
+  qint64 rows = 0;
+  std::vector<Column> columns;
+  QHash<qint64, Value> longCells;  // cells too long for their buffer, by row * columns + column
+
+  // Valid while the rowset lives and is not refilled.
+  CellRef cell(qint64 row, int column) const;
+};
+
 class Cursor {
 public:
   enum class Event {
@@ -69,6 +86,12 @@ public:
   // A cell of the current row where it lies, without making a Value: the cheap way to copy
   // a large result. Valid until the next fetch().
   CellRef cell(int column) const;
+
+  // Whether the current result set comes a rowset at a time (every column bound).
+  bool fetchesRowsets() const { return m_block; }
+  // Instead of fetch(), when fetchesRowsets(): the next rowset into out (its buffers are
+  // reused); false at the end of the result set. Errors as with fetch().
+  bool fetchRowset(Rowset& out);
 
 private:
   enum class State { NextStatement, OnResultSet, AfterResult, Finished };

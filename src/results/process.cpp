@@ -6,7 +6,7 @@
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "editor/editform.h"
-#include "results/valuetext.h"
+#include "results/setbuilder.h"
 
 namespace {
 
@@ -14,13 +14,6 @@ const QString kStopped = QStringLiteral("Выполнение прервано �
 const QString kTooManySets = QStringLiteral("Превышено максимальное число наборов данных.");
 constexpr int kMaxSets = 100;
 constexpr int kProgressEvery = 10000;
-
-// The text of a character value as it is held: without trailing blanks (char(n) pads).
-QStringView trimmedRight(QStringView s) {
-  qsizetype n = s.size();
-  while (n > 0 && s[n - 1].unicode() <= ' ') --n;
-  return s.left(n);
-}
 
 } // namespace
 
@@ -157,43 +150,41 @@ void TProcess::ReadSet(db::Cursor& cursor, TRunState& S) {
   S.Memo = nullptr;  // messages after this set go into a new memo below its grid
   S.Columns = cursor.columns();
   S.RecList = std::make_unique<THeldSet>();
-  const int columns = int(S.Columns.size());
-  std::vector<bool> isText(size_t(columns), false);
-  for (int j = 0; j < columns; ++j) {
-    S.RecList->TypeList.append(S.Columns[j].type);
-    S.RecList->ColList.append(S.Columns[j].name);
-    isText[size_t(j)] = IsTextType(S.Columns[j].type);
+  std::vector<char> isText;
+  for (const db::ColumnInfo& c : std::as_const(S.Columns)) {
+    S.RecList->TypeList.append(c.type);
+    S.RecList->ColList.append(c.name);
+    isText.push_back(IsTextType(c.type));
   }
-  S.W.assign(size_t(columns), 0);
-  const TValueText valueText;
-  THeldSet& set = *S.RecList;
+  TSetBuilder builder(*S.RecList, std::move(isText));
   try {
-    for (;;) {
-      CheckStop();
-      if (!cursor.fetch()) break;
-      set.AppendRow();
-      for (int j = 0; j < columns; ++j) {
-        db::CellRef cell = cursor.cell(j);
-        QString converted;  // a value of another kind in a character column (SQLite allows it)
-        if (isText[size_t(j)]) {
-          // A character column holds its text without trailing blanks, and a null as "".
-          QStringView s = cell.text;
-          if (cell.kind != db::Value::Kind::Text && cell.kind != db::Value::Kind::Null) s = converted = valueText.Text(cell);
-          cell = {};
-          cell.kind = db::Value::Kind::Text;
-          cell.text = trimmedRight(s);
-        }
-        set.SetLast(j, cell);
-        S.W[size_t(j)] = qMax(S.W[size_t(j)], valueText.Length(cell));
+    if (cursor.fetchesRowsets()) {
+      // The builder stores a rowset while the next one is on its way.
+      for (;;) {
+        CheckStop();
+        db::Rowset rows = builder.Spare();
+        if (!cursor.fetchRowset(rows)) break;
+        const qint64 count = rows.rows;
+        builder.Push(std::move(rows));
+        for (qint64 i = 0; i < count; ++i) Received(S);
       }
-      Received(S);
+    } else {
+      for (;;) {
+        CheckStop();
+        if (!cursor.fetch()) break;
+        builder.StoreRow([&](int j) { return cursor.cell(j); });
+        Received(S);
+      }
     }
   } catch (...) {
     // The rows read before the error stay visible.
+    S.W = builder.Finish();
     HandOff(&TEditForm::AddResultGrid, S);
     throw;
   }
+  S.W = builder.Finish();
   HandOff(&TEditForm::AddResultGrid, S);
+  builder.RethrowFailure();
 }
 
 void TProcess::Received(TRunState& S) {

@@ -4,10 +4,10 @@
 // every visible step runs on the user-interface thread while the worker waits for it, so
 // the run state needs no lock.
 //
-// One worker serves a window for as long as it keeps its session: the session is opened
-// on the worker and every run of the window goes through it. (Measured: the PostgreSQL
-// driver fetches a large result with about 40% more processor time in a thread other than
-// the one that connected.)
+// One worker serves a window for its whole life: the window's session is opened on it and
+// every run of the window goes through it. (Measured: the PostgreSQL driver took up to 40%
+// more processor time to fetch a large result in a thread other than the one that
+// connected.)
 #include <QList>
 #include <QMutex>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 // Runs of a query window: starts them on the window's worker, ends them on the
-// user-interface thread, and keeps the window's own database session. One ODBC connection cannot serve several
-// threads at once, so each window runs on a connection of its own, opened from the main
-// connection's string at its first run and kept while the window lives: its temporary
-// tables and settings survive between runs.
+// user-interface thread, and keeps the window's own database session. One ODBC connection
+// cannot serve several threads at once, so each window runs on a connection of its own,
+// opened from the main connection's string at its first run and kept while the window
+// lives: its temporary tables and settings survive between runs.
 #include <QObject>
 
 #include <memory>
@@ -25,7 +25,6 @@ public:
   void Start(const QString& sql);
   // The session is closed now, or when the run going on ends.
   void DropSession();
-  db::Connection* Session() const { return m_session.get(); }
 
 private:
   void Finished();

@@ -2,6 +2,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -40,7 +41,7 @@ QString withoutZone(QString format) {
 }
 
 template <typename Sink>
-void render(Sink& sink, const auto& tokens, const QLocale& locale, const auto& p) {
+void render(Sink& sink, const auto& tokens, const auto& names, const auto& p) {
   using K = std::remove_cvref_t<decltype(tokens.front())>;
   const int hour = p.msecs / 3600000, minute = p.msecs / 60000 % 60, second = p.msecs / 1000 % 60;
   const int msec = p.msecs % 1000;
@@ -50,12 +51,12 @@ void render(Sink& sink, const auto& tokens, const QLocale& locale, const auto& p
     case K::Literal: sink.text(t.literal); break;
     case K::Day: sink.number(p.day, 1); break;
     case K::Day2: sink.number(p.day, 2); break;
-    case K::DayName: sink.text(locale.dayName(p.dayOfWeek, QLocale::ShortFormat)); break;
-    case K::DayNameLong: sink.text(locale.dayName(p.dayOfWeek, QLocale::LongFormat)); break;
+    case K::DayName: sink.text(names.dayShort[p.dayOfWeek]); break;
+    case K::DayNameLong: sink.text(names.dayLong[p.dayOfWeek]); break;
     case K::Month: sink.number(p.month, 1); break;
     case K::Month2: sink.number(p.month, 2); break;
-    case K::MonthName: sink.text(locale.monthName(p.month, QLocale::ShortFormat)); break;
-    case K::MonthNameLong: sink.text(locale.monthName(p.month, QLocale::LongFormat)); break;
+    case K::MonthName: sink.text(names.monthShort[p.month]); break;
+    case K::MonthNameLong: sink.text(names.monthLong[p.month]); break;
     case K::Year2: sink.number(p.year % 100, 2); break;
     case K::Year4: sink.number(p.year, 4); break;
     case K::Hour24: sink.number(hour, 1); break;
@@ -68,8 +69,8 @@ void render(Sink& sink, const auto& tokens, const QLocale& locale, const auto& p
     case K::Second2: sink.number(second, 2); break;
     case K::Msec: sink.number(msec, 1); break;
     case K::Msec3: sink.number(msec, 3); break;
-    case K::AmPm: sink.text(hour < 12 ? locale.amText() : locale.pmText()); break;
-    case K::AmPmLower: sink.text((hour < 12 ? locale.amText() : locale.pmText()).toLower()); break;
+    case K::AmPm: sink.text(hour < 12 ? names.am : names.pm); break;
+    case K::AmPmLower: sink.text(hour < 12 ? names.amLower : names.pmLower); break;
     }
   }
 }
@@ -77,10 +78,25 @@ void render(Sink& sink, const auto& tokens, const QLocale& locale, const auto& p
 } // namespace
 
 TValueText::TValueText(const QLocale& locale)
-    : m_locale(locale),
-      m_point(locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().front()),
+    : m_point(locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().front()),
       m_date(Compile(locale.dateFormat(QLocale::ShortFormat))),
-      m_time(Compile(withoutZone(locale.timeFormat(QLocale::LongFormat)))) {}
+      m_time(Compile(withoutZone(locale.timeFormat(QLocale::LongFormat)))) {
+  for (int m = 1; m <= 12; ++m) {
+    m_names.monthShort[m] = locale.monthName(m, QLocale::ShortFormat);
+    m_names.monthLong[m] = locale.monthName(m, QLocale::LongFormat);
+  }
+  for (int d = 1; d <= 7; ++d) {
+    m_names.dayShort[d] = locale.dayName(d, QLocale::ShortFormat);
+    m_names.dayLong[d] = locale.dayName(d, QLocale::LongFormat);
+  }
+  m_names.am = locale.amText();
+  m_names.pm = locale.pmText();
+  m_names.amLower = m_names.am.toLower();
+  m_names.pmLower = m_names.pm.toLower();
+  m_timeWidthByHour = std::none_of(m_time.begin(), m_time.end(), [](const Token& t) {
+    return t.kind == Token::Minute || t.kind == Token::Second || t.kind == Token::Msec;
+  });
+}
 
 // The subset of QLocale's format letters that locales use; quoted text stays literal.
 std::vector<TValueText::Token> TValueText::Compile(const QString& format) {
@@ -167,9 +183,9 @@ QString TValueText::DateTimeText(double oleDate) const {
   QString out;
   out.reserve(32);
   TextSink sink{out};
-  if (p.hasDate) render(sink, m_date, m_locale, p);
+  if (p.hasDate) render(sink, m_date, m_names, p);
   if (p.hasDate && p.hasTime) out += QLatin1Char(' ');
-  if (p.hasTime) render(sink, m_time, m_locale, p);
+  if (p.hasTime) render(sink, m_time, m_names, p);
   return out;
 }
 
@@ -212,11 +228,27 @@ qsizetype TValueText::Length(const db::CellRef& cell) const {
   case K::Real: return RealText(cell.real).size();
   case K::DateTime: {
     const DateParts p = Split(cell.real);
-    LengthSink sink;
-    if (p.hasDate) render(sink, m_date, m_locale, p);
-    if (p.hasDate && p.hasTime) sink.length += 1;
-    if (p.hasTime) render(sink, m_time, m_locale, p);
-    return sink.length;
+    qsizetype length = p.hasDate && p.hasTime ? 1 : 0;
+    if (p.hasDate) {
+      if (m_dateLengthDay != m_lastDay) {
+        LengthSink sink;
+        render(sink, m_date, m_names, p);
+        m_dateLength = sink.length;
+        m_dateLengthDay = m_lastDay;
+      }
+      length += m_dateLength;
+    }
+    if (p.hasTime) {
+      const int hour = p.msecs / 3600000;
+      if (!m_timeWidthByHour || hour != m_timeLengthHour) {
+        LengthSink sink;
+        render(sink, m_time, m_names, p);
+        m_timeLength = sink.length;
+        m_timeLengthHour = m_timeWidthByHour ? hour : -1;
+      }
+      length += m_timeLength;
+    }
+    return length;
   }
   }
   return 0;

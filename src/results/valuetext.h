@@ -38,11 +38,23 @@ private:
   QString DateTimeText(double oleDate) const;
   QString RealText(double v) const;
 
-  QLocale m_locale;
+  // The locale's names, made once: asking the locale allocates a new text every time.
+  struct Names {
+    QString monthShort[13], monthLong[13], dayShort[8], dayLong[8], am, pm, amLower, pmLower;
+  };
+
+  Names m_names;
   QChar m_point;
   std::vector<Token> m_date;
   std::vector<Token> m_time;
-  // Rows of one result often share their day; the calendar is asked once per day.
+  // Rows of one result often share their day and hour: the calendar is asked once per day,
+  // and a length is measured once per day (date part) and per hour (time part, when only
+  // the hour can change its width).
   mutable qint64 m_lastDay = std::numeric_limits<qint64>::min();
   mutable DateParts m_lastDate;
+  mutable qint64 m_dateLengthDay = std::numeric_limits<qint64>::min();
+  mutable qsizetype m_dateLength = 0;
+  bool m_timeWidthByHour = false;
+  mutable int m_timeLengthHour = -1;
+  mutable qsizetype m_timeLength = 0;
 };

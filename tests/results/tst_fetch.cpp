@@ -6,6 +6,36 @@
 
 #include "../db/dbtest.h"
 
+namespace {
+
+// cursorTrace, with the rows of bound results taken a rowset at a time.
+QStringList rowsetTrace(db::Connection& connection, const QString& batch) {
+  QStringList out;
+  db::Cursor cursor(connection, batch);
+  for (db::Cursor::Event e; (e = cursor.next()) != db::Cursor::Event::Done;) {
+    if (e == db::Cursor::Event::RowCount) out.append(QStringLiteral("C %1").arg(cursor.rowCount()));
+    if (e != db::Cursor::Event::ResultSet) continue;
+    QStringList names, rows;
+    for (const db::ColumnInfo& c : cursor.columns()) names.append(c.name);
+    out.append(QStringLiteral("R ") + names.join(QLatin1Char(',')) + QLatin1Char(':'));
+    auto addRow = [&](auto cell) {
+      QStringList cells;
+      for (int c = 0; c < names.size(); ++c) cells.append(cell(c).toValue().toString());
+      rows.append(cells.join(QLatin1Char('|')));
+    };
+    if (cursor.fetchesRowsets()) {
+      for (db::Rowset r; cursor.fetchRowset(r);)
+        for (qint64 i = 0; i < r.rows; ++i) addRow([&](int c) { return r.cell(i, c); });
+    } else {
+      while (cursor.fetch()) addRow([&](int c) { return cursor.cell(c); });
+    }
+    if (!rows.isEmpty()) out.last() += QLatin1Char(' ') + rows.join(QLatin1String("; "));
+  }
+  return out;
+}
+
+} // namespace
+
 class TestFetch : public QObject {
   Q_OBJECT
 
@@ -47,8 +77,10 @@ private slots:
   void sameAsCellByCell() {
     QFETCH(int, server);
     QFETCH(QString, batch);
-    for (db::Connection* c : server == 0 ? QList<db::Connection*>{&m_pg, &m_pgBlocks} : QList{&m_sqlite})
+    for (db::Connection* c : server == 0 ? QList<db::Connection*>{&m_pg, &m_pgBlocks} : QList{&m_sqlite}) {
       QTEST(cursorTrace(*c, batch), "trace");
+      if (server == 0) QTEST(rowsetTrace(*c, batch), "trace");
+    }
   }
 
   void cellsAreTheRowsValues() {
