@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include "catalogue/objectlist.h"
+#include "dblbytes.h"
 #include "testenv.h"
 
 namespace {
@@ -22,19 +23,6 @@ TPrcInfo entry(const QString& owner, const QString& name, const QString& definit
   e.ModifyDate = modified;
   e.IsFunc = isFunc;
   return e;
-}
-
-// Reads bytes as a file's content; returns the error text, empty on success.
-QString readBytes(const QByteArray& bytes, TPrcList& list, TPrcDict& dict) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  try {
-    objectlist::Read(buffer, bytes.size(), list, dict);
-  } catch (const objectlist::Error& e) {
-    return e.text();
-  }
-  return {};
 }
 
 QByteArray fileBytes(const QString& path) {
@@ -71,7 +59,7 @@ private slots:
     QCOMPARE(objectlist::EntryBytes(e).toHex(' '), kExample.toHex(' '));
     TPrcList list;
     TPrcDict dict;
-    QCOMPARE(readBytes(kExample, list, dict), QString());
+    QCOMPARE(readDblBytes(kExample, list, dict), QString());
     QCOMPARE(list.size(), size_t(1));
     QCOMPARE(list[0]->GetKey(), QString("dbo.sp_help"));
     QCOMPARE(list[0]->CreateDate, 44959.5);
@@ -106,7 +94,7 @@ private slots:
     QCOMPARE(bytes.size(), 1 + 2 * valueBytes + 3 + 18 + 2);
     TPrcList list;
     TPrcDict dict;
-    QCOMPARE(readBytes(bytes, list, dict), QString());
+    QCOMPARE(readDblBytes(bytes, list, dict), QString());
     QCOMPARE(list.at(0)->Owner, text);
     QCOMPARE(list.at(0)->Definition, text);
     QVERIFY(list.at(0)->IsFunc);
@@ -129,7 +117,7 @@ private slots:
                              date + date + QByteArray::fromHex("0602c9f6") + QByteArray::fromHex("0900");
     TPrcList list;
     TPrcDict dict;
-    QCOMPARE(readBytes(bytes, list, dict), QString());
+    QCOMPARE(readDblBytes(bytes, list, dict), QString());
     QCOMPARE(list.at(0)->Owner, QString("Отчёт"));
     QCOMPARE(list.at(0)->Name, QString("Я"));
     QCOMPARE(list.at(0)->Definition, QString("Йц"));
@@ -163,7 +151,7 @@ private slots:
     QFETCH(QByteArray, bytes);
     TPrcList list;
     TPrcDict dict;
-    QTEST(readBytes(bytes, list, dict), "error");
+    QTEST(readDblBytes(bytes, list, dict), "error");
     QVERIFY(list.empty());
     QVERIFY(dict.isEmpty());
   }
@@ -278,7 +266,7 @@ private slots:
     for (const QString& name : files) {
       TPrcList list;
       TPrcDict dict;
-      const QString error = readBytes(fileBytes(corpus.filePath(name)), list, dict);
+      const QString error = readDblBytes(fileBytes(corpus.filePath(name)), list, dict);
       if (error.isEmpty()) {
         QCOMPARE(size_t(dict.size()), list.size());
       } else {

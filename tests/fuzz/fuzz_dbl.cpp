@@ -6,23 +6,12 @@
 #include <cstring>
 
 #include "catalogue/objectlist.h"
+#include "../catalogue/dblbytes.h"
 
 namespace {
 
 void check(bool ok) {
   if (!ok) std::abort();
-}
-
-QString read(const QByteArray& bytes, TPrcList& list, TPrcDict& dict) {
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  try {
-    objectlist::Read(buffer, bytes.size(), list, dict);
-  } catch (const objectlist::Error& e) {
-    return e.text();
-  }
-  return {};
 }
 
 bool sameDate(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
@@ -33,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
   TPrcList list;
   TPrcDict dict;
-  const QString error = read(bytes, list, dict);
+  const QString error = readDblBytes(bytes, list, dict);
   if (!error.isEmpty()) {
     check(error == objectlist::StreamReadError || error == objectlist::InvalidValue ||
           error == objectlist::Duplicates);
@@ -46,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& e : list) written += objectlist::EntryBytes(*e);
   TPrcList again;
   TPrcDict againDict;
-  check(read(written, again, againDict).isEmpty());
+  check(readDblBytes(written, again, againDict).isEmpty());
   check(again.size() == list.size());
   for (size_t i = 0; i < list.size(); ++i) {
     const TPrcInfo& a = *list[i];
