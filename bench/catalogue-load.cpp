@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     if (form.PrcModel->rowCount() != kEntries) std::fprintf(stderr, "catalogue-load: the tree shows %d rows\n", form.PrcModel->rowCount());
     memory.push_back(double(heapInUse() - before) / 1e6);
     size_t utf16 = 0;
-    for (const auto& e : form.PrcList) utf16 += size_t(e->Owner.size() + e->Name.size() + e->Definition.size()) * 2;
+    for (const auto& e : form.PrcList) utf16 += size_t(e->Owner.size() + e->Name.size() + e->Definition.toString().size()) * 2;
     texts.push_back(double(utf16) / 1e6);
   }
   catbench::report("catalogue-load", "time", catbench::median(ours), catbench::median(bare), "s");

@@ -7,11 +7,10 @@
 namespace catalogue {
 namespace {
 
-// The driver's buffers grow in large steps; a text kept for the catalogue's lifetime gets a
-// block of its own size instead, or 20,000 short names would hold megabytes of slack.
-QString compact(const QString& s) {
-  return s.capacity() - s.size() > 16 ? QString(s.constData(), s.size()) : s;
-}
+// Seconds a statement may run: the whole catalogue may take long on a big database; what one
+// entry calls is asked while the user waits with the tree in front of him.
+constexpr int kCatalogueTimeout = 3600;
+constexpr int kDependenciesTimeout = 30;
 
 // One row of the catalogue statement as an entry of list and dict.
 void ReadEntry(const QList<db::Value>& row, QHash<QString, QString>& owners, TPrcList& list, TPrcDict& dict,
@@ -20,9 +19,9 @@ void ReadEntry(const QList<db::Value>& row, QHash<QString, QString>& owners, TPr
   TPrcInfo& info = *list.emplace_back(std::make_unique<TPrcInfo>());
   const QString owner = row.value(0).toString();
   auto known = owners.constFind(owner);
-  if (known == owners.cend()) known = owners.insert(owner, compact(owner));
+  if (known == owners.cend()) known = owners.insert(owner, owner);
   info.Owner = *known;
-  info.Name = compact(row.value(1).toString());
+  info.Name = row.value(1).toString();
   info.CreateDate = row.value(2).toOleDate();
   info.ModifyDate = row.value(3).toOleDate();
   info.Definition = row.value(4).toString();
@@ -51,28 +50,15 @@ db::CatalogueKinds KindsFromSettings() {
 
 void ReadEntries(db::Connection& connection, const db::CatalogueKinds& kinds, TPrcList& list, TPrcDict& dict,
                  const LoadHooks& hooks) {
-  // One string per owner name, shared by all of its entries.
+  // One string per owner name, shared by all of its entries. The other texts come from the
+  // cursor in strings of their own size, which the entries keep.
   QHash<QString, QString> owners;
-  // A source text is shared with the cursor's row until the next fetch; then it is shrunk to
-  // its size where it lies, which spares copying megabytes of source.
-  TPrcInfo* unsqueezed = nullptr;
-  auto squeeze = [&] {
-    if (unsqueezed) unsqueezed->Definition.squeeze();
-    unsqueezed = nullptr;
-  };
-  {
-    db::Cursor cursor(connection, connection.dialect().catalogueQuery(kinds));
-    for (db::Cursor::Event e; (e = cursor.next()) != db::Cursor::Event::Done;) {
-      if (e != db::Cursor::Event::ResultSet) continue;
-      while (cursor.fetch()) {
-        squeeze();
-        ReadEntry(cursor.row(), owners, list, dict, hooks);
-        unsqueezed = list.back().get();
-      }
-      break;
-    }
+  db::Cursor cursor(connection, connection.dialect().catalogueQuery(kinds), kCatalogueTimeout);
+  for (db::Cursor::Event e; (e = cursor.next()) != db::Cursor::Event::Done;) {
+    if (e != db::Cursor::Event::ResultSet) continue;
+    while (cursor.fetch()) ReadEntry(cursor.row(), owners, list, dict, hooks);
+    break;
   }
-  squeeze();
 }
 
 QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kinds) {
@@ -85,7 +71,7 @@ QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kin
 void ReadDependencies(db::Connection& connection, TPrcInfo& info, const TPrcDict& dict) {
   const QString statement = connection.dialect().dependenciesQuery();
   if (statement.isEmpty()) return;
-  const auto rows = connection.query(BindText(statement, QStringLiteral("PrcName"), info.GetKey()));
+  const auto rows = connection.query(BindText(statement, QStringLiteral("PrcName"), info.GetKey()), kDependenciesTimeout);
   if (rows.isEmpty()) return;
   auto calls = std::make_unique<std::vector<TPrcInfo*>>();
   for (const auto& row : rows)

@@ -24,7 +24,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
+#include <memory>
+
+#include "common/writebehind.h"
 
 namespace objectlist {
 namespace {
@@ -45,43 +47,22 @@ enum Tag : quint8 {
   Utf8Text = 0x14,
 };
 
-// A file is mostly long source texts: the buffers take 64 KB steps, and a value is encoded
-// into and decoded from the buffer where it lies. The fuzzer builds with a tiny buffer, so
-// that small inputs reach every refill.
+// A file is mostly long source texts: values are encoded into and decoded from the blocks
+// where they lie. Blocks read stay with the source texts in them, so they are small enough to
+// come from the ordinary heap; blocks written are only two, large enough that handing them
+// to the writing thread costs nothing next to filling them. The fuzzer builds with tiny
+// blocks, so that small inputs reach every refill.
 #ifdef TARVENIX_DBL_BUFFER_SIZE
 constexpr qsizetype kBufferSize = TARVENIX_DBL_BUFFER_SIZE;
+constexpr qsizetype kWriteBlock = TARVENIX_DBL_BUFFER_SIZE;
 #else
 constexpr qsizetype kBufferSize = 65536;
+constexpr qsizetype kWriteBlock = 1 << 20;
 #endif
-
-// Windows-1251 from 0x80 up: the single-byte code page of Cyrillic Windows systems, where
-// files with single-byte texts above ASCII would come from.
-constexpr char16_t kCp1251High[128] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457, 0x0410,
-    0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D,
-    0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A,
-    0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,
-    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444,
-    0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F};
-
-QString fromSingleByte(const char* s, qsizetype n) {
-  if (QtPrivate::isAscii(QLatin1StringView(s, n))) return QString::fromLatin1(s, n);
-  QString out(n, Qt::Uninitialized);
-  char16_t* d = reinterpret_cast<char16_t*>(out.data());
-  for (qsizetype i = 0; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    d[i] = b < 0x80 ? char16_t(b) : kCp1251High[b - 0x80];
-  }
-  return out;
-}
 
 class Writer {
 public:
-  explicit Writer(QIODevice& device) : m_device(device) {}
+  explicit Writer(QIODevice& device) : m_out(device, kWriteBlock) {}
 
   void WriteEntry(const TPrcInfo& e) {
     PutByte(ListStart);
@@ -89,17 +70,33 @@ public:
     WriteText(e.Name);
     WriteDate(e.CreateDate);
     WriteDate(e.ModifyDate);
-    WriteText(e.Definition);
+    WriteSource(e.Definition);
     PutByte(e.IsFunc ? True : False);
     PutByte(ListEnd);
   }
 
-  void Flush() {
-    if (m_used > 0 && m_device.write(m_buffer, m_used) != m_used) throw Error(StreamWriteError);
+  // Writes what is left; the device is the caller's again afterwards.
+  void Finish() {
+    if (!m_out.finish(m_used)) throw Error(StreamWriteError);
     m_used = 0;
   }
 
 private:
+  // Source held in the form this file format gives it is written as it is; a form the
+  // format would not choose (single bytes above ASCII, UTF-8 from another writer) is
+  // written the way of any text.
+  void WriteSource(const TSourceText& source) {
+    const QByteArrayView bytes = source.canonicalBytes();
+    if (bytes.isEmpty()) return WriteText(source.toString());
+    if (source.form() == TSourceText::Form::Utf8) {
+      PutByte(Utf8Text);
+      PutInt32(qint32(bytes.size()));
+    } else {
+      PutHeader(bytes.size());
+    }
+    Put(bytes.data(), bytes.size());
+  }
+
   void WriteText(const QString& text) {
     const qsizetype n = text.size();
     if (n > INT32_MAX) throw Error(StreamWriteError);
@@ -136,8 +133,14 @@ private:
     Put(&bits, 8);
   }
 
+  void Flush() {
+    if (!m_out.submit(m_used)) throw Error(StreamWriteError);
+    m_buffer = m_out.block();
+    m_used = 0;
+  }
+
   void PutByte(quint8 b) {
-    if (m_used == kBufferSize) Flush();
+    if (m_used == kWriteBlock) Flush();
     m_buffer[m_used++] = char(b);
   }
 
@@ -148,18 +151,14 @@ private:
 
   void Put(const void* data, qsizetype n) {
     const char* p = static_cast<const char*>(data);
-    if (n <= kBufferSize - m_used) {
-      std::memcpy(m_buffer + m_used, p, size_t(n));
-      m_used += n;
-      return;
+    while (n > 0) {
+      if (m_used == kWriteBlock) Flush();
+      const qsizetype part = std::min(n, kWriteBlock - m_used);
+      std::memcpy(m_buffer + m_used, p, size_t(part));
+      m_used += part;
+      p += part;
+      n -= part;
     }
-    Flush();
-    if (n >= kBufferSize) {
-      if (m_device.write(p, n) != n) throw Error(StreamWriteError);
-      return;
-    }
-    std::memcpy(m_buffer, p, size_t(n));
-    m_used = n;
   }
 
   // Writes an ASCII text as short or long text and returns true; returns false, having
@@ -167,12 +166,12 @@ private:
   // copied, in one pass.
   bool PutIfAscii(const char16_t* u, qsizetype n) {
     const qsizetype header = n <= 255 ? 2 : 5;
-    if (header + n > kBufferSize) {
+    if (header + n > kWriteBlock) {
       if (!QtPrivate::isAscii(QStringView(u, n))) return false;
       PutHeader(n);
       while (n > 0) {
-        if (m_used == kBufferSize) Flush();
-        const qsizetype chunk = std::min(n, kBufferSize - m_used);
+        if (m_used == kWriteBlock) Flush();
+        const qsizetype chunk = std::min(n, kWriteBlock - m_used);
         Narrow(u, m_buffer + m_used, chunk);
         m_used += chunk;
         u += chunk;
@@ -180,7 +179,7 @@ private:
       }
       return true;
     }
-    if (header + n > kBufferSize - m_used) Flush();
+    if (header + n > kWriteBlock - m_used) Flush();
     const qsizetype start = m_used;
     PutHeader(n);
     if (Narrow(u, m_buffer + m_used, n) >= 0x80) {
@@ -211,28 +210,31 @@ private:
     return bits;
   }
 
-  QIODevice& m_device;
-  std::vector<char> m_storage = std::vector<char>(kBufferSize);
-  char* m_buffer = m_storage.data();
+  WriteBehind m_out;
+  char* m_buffer = m_out.block();
   qsizetype m_used = 0;
 };
 
-// Values are decoded where they lie in the buffer; only one longer than the whole buffer is
-// gathered in a scratch block first.
+// Values are decoded where they lie in the buffer block; only one longer than a whole block
+// is gathered in a block of its own. Source texts are not copied at all: they keep the block
+// they lie in, and the reader goes on in a new one.
+constexpr size_t kEntriesForEstimate = 64;
+
 class Reader {
 public:
-  Reader(QIODevice& device, qint64 size) : m_device(device), m_size(size), m_buffer(kBufferSize) {}
+  Reader(QIODevice& device, qint64 size) : m_device(device), m_size(size), m_block(NewBlock(kBufferSize)) {}
 
   // The reader's own position, counting only the bytes handed out, against the size.
   bool AtEnd() const { return m_pos >= m_size; }
+  qint64 Position() const { return m_pos; }
 
   void ReadEntry(TPrcInfo& e) {
     if (ReadByte() != ListStart) throw Error(InvalidValue);
-    e.Owner = ReadText();
+    e.Owner = ReadOwner();
     e.Name = ReadText();
     e.CreateDate = ReadDate();
     e.ModifyDate = ReadDate();
-    e.Definition = ReadText();
+    e.Definition = ReadSource();
     switch (ReadByte()) {
     case False: e.IsFunc = false; break;
     case True: e.IsFunc = true; break;
@@ -243,30 +245,70 @@ public:
 
 private:
   QString ReadText() {
-    switch (ReadByte()) {
-    case ShortText: {
-      const qsizetype n = ReadByte();
-      return fromSingleByte(Take(n), n);
+    const auto [tag, n] = ReadTextHeader();
+    return Decode(tag, Take(tag == WideText ? 2 * n : n), n);
+  }
+
+  // The text of n characters (n bytes, or UTF-16 code units for wide text) at bytes.
+  static QString Decode(Tag tag, const char* bytes, qsizetype n) {
+    switch (tag) {
+    case ShortText:
+    case LongText: return TSourceText::decodeSingleByte(bytes, n);
+    case Utf8Text: return QString::fromUtf8(bytes, n);
+    default: return DecodeWide(bytes, n);
     }
-    case LongText: {
-      const qsizetype n = CheckedLength(ReadInt<qint32>(), 1);
-      return fromSingleByte(Take(n), n);
+  }
+
+  // Entries of one owner usually follow each other: the last owners read are kept, and an
+  // owner met again shares their string instead of taking a new one.
+  QString ReadOwner() {
+    const auto [tag, n] = ReadTextHeader();
+    const QByteArrayView bytes(Take(tag == WideText ? 2 * n : n), tag == WideText ? 2 * n : n);
+    for (const auto& known : m_owners)
+      if (known.tag == tag && known.bytes == bytes) return known.text;
+    QString text = Decode(tag, bytes.data(), n);
+    if (m_owners.size() == kKeptOwners) m_owners.pop_back();
+    m_owners.insert(m_owners.begin(), {tag, bytes.toByteArray(), text});
+    return text;
+  }
+
+  // Source texts keep the file's single-byte and UTF-8 forms; see TSourceText.
+  TSourceText ReadSource() {
+    const auto [tag, n] = ReadTextHeader();
+    switch (tag) {
+    case ShortText:
+    case LongText: return Slice(TSourceText::Form::SingleByte, n);
+    case Utf8Text: return Slice(TSourceText::Form::Utf8, n);
+    default: return DecodeWide(Take(2 * n), n);
     }
-    case Utf8Text: {
-      const qsizetype n = CheckedLength(ReadInt<qint32>(), 1);
-      return QString::fromUtf8(Take(n), n);
-    }
-    case WideText: {
-      const qsizetype n = CheckedLength(ReadInt<qint32>(), 2);
-      QString s(n, Qt::Uninitialized);
-      std::memcpy(s.data(), Take(2 * n), size_t(2 * n));
-      if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
-        for (QChar& c : s) c = QChar(qFromLittleEndian(c.unicode()));
-      }
-      return s;
-    }
+  }
+
+  TSourceText Slice(TSourceText::Form form, qsizetype n) {
+    if (n == 0) return TSourceText(form, {}, nullptr, 0);
+    const char* p = Take(n);
+    const bool inBlock = p >= m_block.get() && p < m_block.get() + kBufferSize;
+    return TSourceText(form, inBlock ? m_block : std::move(m_large), p, n);
+  }
+
+  // The tag of a text and its length: bytes, or UTF-16 code units for wide text.
+  std::pair<Tag, qsizetype> ReadTextHeader() {
+    const auto tag = Tag(ReadByte());
+    switch (tag) {
+    case ShortText: return {tag, ReadByte()};
+    case LongText:
+    case Utf8Text: return {tag, CheckedLength(ReadInt<qint32>(), 1)};
+    case WideText: return {tag, CheckedLength(ReadInt<qint32>(), 2)};
     default: throw Error(InvalidValue);
     }
+  }
+
+  static QString DecodeWide(const char* bytes, qsizetype n) {
+    QString s(n, Qt::Uninitialized);
+    std::memcpy(s.data(), bytes, size_t(2 * n));
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+      for (QChar& c : s) c = QChar(qFromLittleEndian(c.unicode()));
+    }
+    return s;
   }
 
   double ReadDate() {
@@ -308,33 +350,39 @@ private:
     const qint64 have = m_end - m_next;
     const char* p;
     if (n <= have) {
-      p = m_buffer.data() + m_next;
+      p = m_block.get() + m_next;
       m_next += n;
-    } else if (n <= qint64(m_buffer.size())) {
+    } else if (n <= kBufferSize) {
       Refill(n);
-      p = m_buffer.data();
+      p = m_block.get();
       m_next = n;
     } else {
-      m_scratch.resize(n);
-      std::memcpy(m_scratch.data(), m_buffer.data() + m_next, size_t(have));
+      m_large = NewBlock(n);
+      std::memcpy(m_large.get(), m_block.get() + m_next, size_t(have));
       m_next = m_end = 0;
-      ReadDevice(m_scratch.data() + have, n - have);
-      p = m_scratch.constData();
+      ReadDevice(m_large.get() + have, n - have);
+      p = m_large.get();
     }
     m_pos += n;
     return p;
   }
 
-  // Moves what is left to the front and reads until at least need bytes are there, never
-  // past the size the file had when it was opened.
+  // Moves what is left to the front, of a new block when texts lie in this one, and reads
+  // until at least need bytes are there, never past the size the file had when it was opened.
   void Refill(qint64 need) {
     const qint64 have = m_end - m_next;
-    std::memmove(m_buffer.data(), m_buffer.data() + m_next, size_t(have));
+    if (m_block.use_count() > 1) {
+      Block fresh = NewBlock(kBufferSize);
+      std::memcpy(fresh.get(), m_block.get() + m_next, size_t(have));
+      m_block = std::move(fresh);
+    } else {
+      std::memmove(m_block.get(), m_block.get() + m_next, size_t(have));
+    }
     m_next = 0;
     m_end = have;
-    const qint64 limit = have + std::min(qint64(m_buffer.size()) - have, m_size - m_pos - have);
+    const qint64 limit = have + std::min(kBufferSize - have, m_size - m_pos - have);
     while (m_end < need) {
-      const qint64 got = m_device.read(m_buffer.data() + m_end, limit - m_end);
+      const qint64 got = m_device.read(m_block.get() + m_end, limit - m_end);
       if (got <= 0) throw Error(StreamReadError);
       m_end += got;
     }
@@ -349,13 +397,23 @@ private:
     }
   }
 
+  using Block = std::shared_ptr<char[]>;
+  static Block NewBlock(qint64 n) { return std::make_shared_for_overwrite<char[]>(size_t(n)); }
+
   QIODevice& m_device;
   const qint64 m_size;
   qint64 m_pos = 0;
-  std::vector<char> m_buffer;
+  Block m_block;
   qint64 m_next = 0;
   qint64 m_end = 0;
-  QByteArray m_scratch;
+  Block m_large;  // the last value longer than a block
+  struct KnownOwner {
+    Tag tag;
+    QByteArray bytes;
+    QString text;
+  };
+  static constexpr size_t kKeptOwners = 8;
+  std::vector<KnownOwner> m_owners;  // the last met first
 };
 
 QString absoluteName(const QString& fileName) { return QFileInfo(fileName).absoluteFilePath(); }
@@ -372,7 +430,7 @@ void Save(const QString& fileName, const std::vector<const TPrcInfo*>& entries, 
     writer.WriteEntry(*e);
     if (++count % 500 == 0 && every500) every500(count);
   }
-  writer.Flush();
+  writer.Finish();
   if (!file.commit()) throw Error(StreamWriteError);
 }
 
@@ -389,27 +447,24 @@ void Read(QIODevice& device, qint64 size, TPrcList& list, TPrcDict& dict, const 
   list.clear();
   dict.clear();
   try {
-    // The keys go into the dictionary once the count is known, which spares it growing step
-    // by step. A duplicate still wins over a later broken byte: its entry came first.
-    std::optional<Error> readError;
-    try {
-      Reader reader(device, size);
-      while (!reader.AtEnd()) {
-        list.push_back(std::make_unique<TPrcInfo>());
-        reader.ReadEntry(*list.back());
-        if (list.size() % 500 == 0 && every500) every500(qsizetype(list.size()));
+    Reader reader(device, size);
+    while (!reader.AtEnd()) {
+      // Appended before it is read, so that a failure releases it with the list.
+      TPrcInfo& e = *list.emplace_back(std::make_unique<TPrcInfo>());
+      reader.ReadEntry(e);
+      // A dictionary that grows step by step moves every key each time; once the first
+      // entries tell how long an entry is, it is made as large as the file needs at once
+      // (within reason: a file of short entries and one huge one is guessed wrong).
+      if (list.size() == kEntriesForEstimate) {
+        const double guess = double(size) / double(reader.Position()) * kEntriesForEstimate * 1.2;
+        dict.reserve(qsizetype(std::min(guess, 1e6)));
       }
-    } catch (const Error& e) {
-      readError = e;
-      list.pop_back();  // the entry the error cut short
+      const qsizetype known = dict.size();
+      TPrcInfo*& slot = dict[e.GetKey()];
+      if (dict.size() == known) throw Error(Duplicates);
+      slot = &e;
+      if (list.size() % 500 == 0 && every500) every500(qsizetype(list.size()));
     }
-    dict.reserve(qsizetype(list.size()));
-    for (const auto& e : list) {
-      const QString key = e->GetKey();
-      if (dict.contains(key)) throw Error(Duplicates);
-      dict.insert(key, e.get());
-    }
-    if (readError) throw *readError;
   } catch (...) {
     dict.clear();
     list.clear();
@@ -423,7 +478,7 @@ QByteArray EntryBytes(const TPrcInfo& entry) {
   buffer.open(QIODevice::WriteOnly);
   Writer writer(buffer);
   writer.WriteEntry(entry);
-  writer.Flush();
+  writer.Finish();
   return bytes;
 }
 

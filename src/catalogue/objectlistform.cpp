@@ -26,9 +26,8 @@ const QString& dblFilter() {
 } // namespace
 
 void TMainForm::actSaveExecute() {
-  QString fileName = platform::ui().saveFileName(this, QString(), QString(), dblFilter());
+  const QString fileName = platform::ui().saveFileName(this, QString(), QString(), dblFilter(), QStringLiteral("dbl"));
   if (fileName.isEmpty()) return;
-  if (QFileInfo(fileName).suffix().isEmpty()) fileName += QStringLiteral(".dbl");
   try {
     SavePrcList(fileName);
   } catch (const std::exception& e) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "catalogue/sourcetext.h"
+
 class TPrcInfo {
 public:
   QString Owner;
@@ -14,7 +16,7 @@ public:
   // Days since 1899-12-30; 0 when the server does not keep the date (shown empty).
   double CreateDate = 0;
   double ModifyDate = 0;
-  QString Definition;
+  TSourceText Definition;
   bool IsFunc = false;
   // The entries this object calls; null until looked up, and left null when the lookup
   // found nothing. Does not own the entries.
@@ -22,7 +24,11 @@ public:
   bool Selected = false;
   int Line = 0;
 
-  QString GetKey() const { return Owner + QLatin1Char('.') + Name; }
+  QString GetKey() const {
+    QString key;
+    key.reserve(Owner.size() + 1 + Name.size());
+    return key.append(Owner).append(QLatin1Char('.')).append(Name);
+  }
 };
 
 // All entries in load order; owns them.

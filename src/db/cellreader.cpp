@@ -2,6 +2,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <iterator>
+
 #include "db/odbc.h"
 
 namespace db {
@@ -23,34 +26,41 @@ bool readFixed(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT cType, T& out) {
 }
 
 bool readText(SQLHSTMT stmt, SQLUSMALLINT column, QString& out) {
-  // The driver appends a terminating zero to every chunk; the text goes straight into the
-  // string, which grows to the size the driver announces.
+  // The first chunk goes to the stack; the string is then made once, in the size the driver
+  // reports, and the rest is read straight into it. A short name so holds no chunk-sized
+  // block and a long text is never moved. Every chunk ends in a terminating zero.
   constexpr qsizetype unit = sizeof(SQLWCHAR);
-  out.clear();
+  SQLWCHAR first[kFirstChunkBytes / unit];
+  SQLWCHAR* chunk = first;
+  qsizetype room = qsizetype(std::size(first));
   qsizetype have = 0;
-  qsizetype room = kFirstChunkBytes / unit;
+  out.clear();
   for (;;) {
-    out.resize(have + room);
     SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(stmt, column, SQL_C_WCHAR, out.data() + have, SQLLEN(room * unit), &indicator);
+    SQLRETURN rc = SQLGetData(stmt, column, SQL_C_WCHAR, chunk, SQLLEN(room * unit), &indicator);
     if (rc == SQL_NO_DATA) break;
     odbc::check(rc, SQL_HANDLE_STMT, stmt, "SQLGetData");
     if (indicator == SQL_NULL_DATA) {
       out.clear();
       return false;
     }
-    if (indicator == SQL_NO_TOTAL && rc == SQL_SUCCESS) {
-      have += odbc::wideLength(reinterpret_cast<const SQLWCHAR*>(out.utf16()) + have, room);
-      break;
+    const bool whole = indicator == SQL_NO_TOTAL ? rc == SQL_SUCCESS : indicator / unit < room;
+    const qsizetype got = !whole ? room - 1 : indicator == SQL_NO_TOTAL ? odbc::wideLength(chunk, room) : indicator / unit;
+    if (chunk == first) {
+      if (whole) {
+        out = QString(reinterpret_cast<const QChar*>(first), got);
+        return true;
+      }
+      out.resize(indicator == SQL_NO_TOTAL ? 2 * room : indicator / unit + 1);
+      std::copy_n(first, got, reinterpret_cast<SQLWCHAR*>(out.data()));
     }
-    if (indicator != SQL_NO_TOTAL && indicator / unit < room) {
-      have += indicator / unit;
-      break;
-    }
-    // Cut: the chunk is full but for its terminator.
-    have += room - 1;
-    room = indicator == SQL_NO_TOTAL ? room * 2 : indicator / unit - (room - 1) + 1;
+    have += got;
+    if (whole) break;
+    // Cut: room for what the driver says is left and its terminator, or twice as much.
+    room = indicator == SQL_NO_TOTAL ? 2 * (have + 1) : indicator / unit - got + 1;
     if (room < 2) room = 2;
+    if (out.size() < have + room) out.resize(have + room);
+    chunk = reinterpret_cast<SQLWCHAR*>(out.data()) + have;
   }
   out.truncate(have);
   return true;

@@ -110,8 +110,8 @@ void Connection::endCall(void* stmt) {
   m_running.removeOne(stmt);
 }
 
-QList<QList<Value>> Connection::query(const QString& sql) {
-  Cursor cursor(*this, sql);
+QList<QList<Value>> Connection::query(const QString& sql, int timeoutSeconds) {
+  Cursor cursor(*this, sql, timeoutSeconds);
   QList<QList<Value>> rows;
   bool first = true;
   for (Cursor::Event e; (e = cursor.next()) != Cursor::Event::Done;) {

@@ -39,8 +39,9 @@ public:
   // batch does not run.
   void cancel();
 
-  // The rows of the first result set of the batch; the rest of the batch runs too.
-  QList<QList<Value>> query(const QString& sql);
+  // The rows of the first result set of the batch; the rest of the batch runs too. A
+  // statement running longer than timeoutSeconds (0: no limit) fails.
+  QList<QList<Value>> query(const QString& sql, int timeoutSeconds = 0);
   // Runs the batch, throwing its first error.
   void execute(const QString& sql);
 

@@ -54,10 +54,11 @@ bool isNumeric(short sqlType) {
 
 } // namespace
 
-Cursor::Cursor(Connection& connection, const QString& batch)
+Cursor::Cursor(Connection& connection, const QString& batch, int timeoutSeconds)
     : m_connection(connection),
       m_statements(connection.dialect().splitBatch(batch)),
-      m_split(connection.dialect().splitsBatches()) {
+      m_split(connection.dialect().splitsBatches()),
+      m_timeoutSeconds(timeoutSeconds) {
   connection.clearCancel();
 }
 
@@ -66,7 +67,11 @@ Cursor::~Cursor() {
 }
 
 void* Cursor::statement() {
-  if (!m_stmt) m_stmt = m_connection.allocateStatement();
+  if (!m_stmt) {
+    m_stmt = m_connection.allocateStatement();
+    if (m_timeoutSeconds > 0)
+      SQLSetStmtAttr(m_stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(m_timeoutSeconds)), 0);
+  }
   return m_stmt;
 }
 

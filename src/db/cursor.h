@@ -60,8 +60,9 @@ public:
     Done,
   };
 
-  // Nothing runs before the first next().
-  Cursor(Connection& connection, const QString& batch);
+  // Nothing runs before the first next(). A statement that runs longer than timeoutSeconds
+  // (0: no limit) fails with the driver's timeout error.
+  Cursor(Connection& connection, const QString& batch, int timeoutSeconds = 0);
   ~Cursor();
   Cursor(const Cursor&) = delete;
   Cursor& operator=(const Cursor&) = delete;
@@ -114,6 +115,7 @@ private:
   Connection& m_connection;
   QStringList m_statements;
   bool m_split;
+  int m_timeoutSeconds;
   qsizetype m_nextStatement = 0;
   void* m_stmt = nullptr;
   State m_state = State::NextStatement;

@@ -485,18 +485,9 @@ void TEditForm::actOpenExecute() {
 void TEditForm::actSaveExecute() {
   QString path = FileName;
   if (path.isEmpty()) {
-    path = platform::ui().saveFileName(this, QStringLiteral("Сохранить файл"), QString(), SqlFilter);
+    path = platform::ui().saveFileName(this, QStringLiteral("Сохранить файл"), QString(), SqlFilter,
+                                       QStringLiteral("sql"));
     if (path.isEmpty()) return;
-    // The dialog's default extension: the question about overwriting was asked for the name
-    // as typed, so it is asked again for the name that is written.
-    if (QFileInfo(path).suffix().isEmpty()) {
-      path += QStringLiteral(".sql");
-      if (QFileInfo::exists(path) &&
-          platform::ui().message(this, QStringLiteral("Сохранить файл"),
-                                 QStringLiteral("Файл %1 уже существует.\r\nЗаменить его?").arg(path),
-                                 QMessageBox::Question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
-    }
   }
   SaveTo(path);
 }

@@ -1,5 +1,7 @@
 #include "editor/edittext.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace {
@@ -40,6 +42,11 @@ CreatePosition FindCreateToAlter(int lineCount, const LineReader& line,
     if (QStringView(text).mid(start, 6).compare(create, Qt::CaseInsensitive) != 0) continue;
     // Blanks cannot spell the word, so its first occurrence is where the line's text starts.
     if (isComment(i, int(start))) continue;
+    // CREATE OR ALTER and CREATE OR REPLACE already replace what exists; "alter or alter"
+    // would not run at all.
+    static const QRegularExpression replacing(QStringLiteral("^\\s+or\\s+(alter|replace)\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    if (replacing.match(QStringView(text).mid(start + 6)).hasMatch()) return {};
     return {i, int(start)};
   }
   return {};

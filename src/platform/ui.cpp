@@ -33,9 +33,13 @@ public:
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
   }
 
-  QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                       const QString& filter) override {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+  QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                       const QString& defaultSuffix) override {
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().constFirst();
   }
 
   bool chooseFont(QWidget* parent, QFont& font) override {

@@ -29,8 +29,10 @@ public:
   // Empty when cancelled. dir may name a file to preselect.
   virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
                                const QString& filter) = 0;
-  virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir,
-                               const QString& filter) = 0;
+  // defaultSuffix is added to a name typed without an extension before the dialog asks
+  // whether to replace an existing file, so the question is about the file written.
+  virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                               const QString& defaultSuffix) = 0;
   virtual bool chooseFont(QWidget* parent, QFont& font) = 0;
   virtual bool chooseColor(QWidget* parent, QColor& color) = 0;
   // Shows one of the program's own dialogs modally; returns its QDialog::DialogCode.

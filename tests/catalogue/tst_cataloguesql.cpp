@@ -115,13 +115,13 @@ private slots:
 
     const TPrcInfo* fact = c.dict.value("public.fact");
     QVERIFY(fact->IsFunc);
-    QVERIFY(fact->Definition.startsWith("CREATE OR REPLACE FUNCTION public.fact(n integer)"));
+    QVERIFY(fact->Definition.toString().startsWith("CREATE OR REPLACE FUNCTION public.fact(n integer)"));
     QCOMPARE(fact->CreateDate, 0.0);  // the server keeps no dates
     QCOMPARE(fact->ModifyDate, 0.0);
     QVERIFY(!c.dict.value("app.doit")->IsFunc);
-    QCOMPARE(c.dict.value("public.over")->Definition.count("CREATE OR REPLACE FUNCTION public.over("), 2);
-    QVERIFY(c.dict.value("public.big_body")->Definition.size() > 100000);
-    QVERIFY(c.dict.value("отчёты.Сводка")->Definition.contains("'Итого: '"));
+    QCOMPARE(c.dict.value("public.over")->Definition.toString().count("CREATE OR REPLACE FUNCTION public.over("), 2);
+    QVERIFY(c.dict.value("public.big_body")->Definition.toString().size() > 100000);
+    QVERIFY(c.dict.value("отчёты.Сводка")->Definition.toString().contains("'Итого: '"));
     // The server's order: by name, then owner.
     QVERIFY(all.indexOf("public.Banana") < all.indexOf("public.apple"));
 
@@ -177,7 +177,7 @@ private slots:
     QCOMPARE(keys(c.list), (QStringList{"main.big_items", "main.items_ad", "main.items_ai"}));
     QVERIFY(c.dict.value("main.big_items")->IsFunc);
     QVERIFY(!c.dict.value("main.items_ai")->IsFunc);
-    QVERIFY(c.dict.value("main.items_ai")->Definition.contains("'добавлено '"));
+    QVERIFY(c.dict.value("main.items_ai")->Definition.toString().contains("'добавлено '"));
     QCOMPARE(c.list[0]->CreateDate, 0.0);
     QCOMPARE(catalogue::ReadOwners(lite, kinds(true, true)), QStringList{"main"});
     QCOMPARE(catalogue::ReadOwners(lite, kinds(false, false)), QStringList{});

@@ -89,6 +89,10 @@ private slots:
     QFETCH(int, tag);
     QFETCH(int, valueBytes);
     const TPrcInfo e = entry(text, "n", text, 0, 0, true);
+    // The catalogue holds source in the form the file gives it.
+    const auto form = tag == 0x14 ? TSourceText::Form::Utf8 : tag == 0x12 ? TSourceText::Form::Utf16 : TSourceText::Form::SingleByte;
+    QCOMPARE(int(e.Definition.form()), int(form));
+    QCOMPARE(e.Definition.toString(), text);
     const QByteArray bytes = objectlist::EntryBytes(e);
     QCOMPARE(int(quint8(bytes[1])), tag);
     QCOMPARE(bytes.size(), 1 + 2 * valueBytes + 3 + 18 + 2);
@@ -96,8 +100,11 @@ private slots:
     TPrcDict dict;
     QCOMPARE(readDblBytes(bytes, list, dict), QString());
     QCOMPARE(list.at(0)->Owner, text);
-    QCOMPARE(list.at(0)->Definition, text);
+    QCOMPARE(list.at(0)->Definition.toString(), text);
+    QCOMPARE(list.at(0)->Definition.toUtf8(), text.toUtf8());
     QVERIFY(list.at(0)->IsFunc);
+    // Source kept in the file's form is saved again byte for byte.
+    QCOMPARE(objectlist::EntryBytes(*list.at(0)).toHex(' '), bytes.toHex(' '));
   }
 
   // Older writers gave whole days as integers and single-byte text in the Windows code page.
@@ -120,7 +127,8 @@ private slots:
     QCOMPARE(readDblBytes(bytes, list, dict), QString());
     QCOMPARE(list.at(0)->Owner, QString("Отчёт"));
     QCOMPARE(list.at(0)->Name, QString("Я"));
-    QCOMPARE(list.at(0)->Definition, QString("Йц"));
+    QCOMPARE(list.at(0)->Definition.toString(), QString("Йц"));
+    QCOMPARE(list.at(0)->Definition.toUtf8(), QString("Йц").toUtf8());
     QTEST(list.at(0)->CreateDate, "days");
     QTEST(list.at(0)->ModifyDate, "days");
   }
@@ -202,10 +210,16 @@ private slots:
     QCOMPARE(list.size(), entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
       QCOMPARE(list[i]->GetKey(), entries[i].GetKey());
-      QCOMPARE(list[i]->Definition, entries[i].Definition);
+      QCOMPARE(list[i]->Definition.toString(), entries[i].Definition.toString());
       QCOMPARE(list[i]->ModifyDate, entries[i].ModifyDate);
       QCOMPARE(list[i]->IsFunc, entries[i].IsFunc);
     }
+    // What was read is written again byte for byte.
+    std::vector<const TPrcInfo*> loaded;
+    for (const auto& e : list) loaded.push_back(e.get());
+    const QString again = testenv::tempPath("large-again.dbl");
+    objectlist::Save(again, loaded);
+    QVERIFY(fileBytes(again) == fileBytes(path));
   }
 
   void openAndCreateErrors() {

@@ -22,6 +22,7 @@ private slots:
   void errorKeepsEarlierResults();
   void cancelFromAnotherThread_data();
   void cancelFromAnotherThread();
+  void statementTimeout();
   void types_data();
   void types();
   void longValuesArriveWhole_data();
@@ -101,6 +102,22 @@ void TestPostgres::cancelFromAnotherThread() {
   QVERIFY2(timer.elapsed() < 1300, qPrintable(QString::number(timer.elapsed())));
   QCOMPARE(seen, trace);
   QCOMPARE(m_conn.query(QStringLiteral("select 1")).value(0).value(0), Value::integer(1));
+}
+
+// A statement that outlives its time limit fails with the driver's error, and the next one
+// on the connection runs without a limit.
+void TestPostgres::statementTimeout() {
+  QElapsedTimer timer;
+  timer.start();
+  QString error;
+  try {
+    m_conn.query(QStringLiteral("select pg_sleep(10)"), 1);
+  } catch (const db::Error& e) {
+    error = e.message();
+  }
+  QVERIFY2(error.contains("timeout") || error.contains("cancel"), qPrintable(error));
+  QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+  QCOMPARE(m_conn.query(QStringLiteral("select pg_sleep(1.2), 7")).value(0).value(1), Value::integer(7));
 }
 
 void TestPostgres::types_data() {

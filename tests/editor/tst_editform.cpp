@@ -629,6 +629,11 @@ private slots:
     QTest::newRow("only the first") << "create proc a\ncreate proc b" << "alter proc a\ncreate proc b";
     QTest::newRow("tab and blank before") << "\t create proc p" << "\t alter proc p";
     QTest::newRow("empty") << "" << "";
+    // Statements that already replace what exists; alter would break them.
+    QTest::newRow("create or alter") << "CREATE OR ALTER PROCEDURE p" << "CREATE OR ALTER PROCEDURE p";
+    QTest::newRow("create or replace") << "CREATE OR REPLACE FUNCTION public.f()\n"
+                                       << "CREATE OR REPLACE FUNCTION public.f()\n";
+    QTest::newRow("create or something else") << "create order_t" << "alter order_t";
   }
   void createToAlter() {
     QFETCH(QString, text);

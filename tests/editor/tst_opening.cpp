@@ -138,7 +138,7 @@ private slots:
     QVERIFY(e->actReloadInDB->isEnabled());
     focus(f, "f1");
     TPrcInfo* info = f.FocusedPrcInfo();
-    QVERIFY(info && info->Definition.contains("select 1"));
+    QVERIFY(info && info->Definition.toString().contains("select 1"));
     // The server's source already replaces the object: no "alter" is made of it.
     QVERIFY(e->SynEdit->text().startsWith("CREATE OR REPLACE FUNCTION public.f1()"));
 
@@ -148,7 +148,7 @@ private slots:
     f.PrcVT->setFocus();
     QTest::keyClick(f.PrcVT, Qt::Key_F5);
     QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
-    QVERIFY(info->Definition.contains("select 42"));
+    QVERIFY(info->Definition.toString().contains("select 42"));
     QVERIFY(e->SynEdit->text().contains("select 42"));
     QCOMPARE(info->Line, 0);
     QCOMPARE(caretLine(e), 0);
@@ -166,7 +166,7 @@ private slots:
     QCOMPARE(ui.boxes[0].caption, QString("Ошибка"));
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(ui.boxes[0].text, QString("Ошибка при обновлении объекта:\r\nОбъект не обнаружен."));
-    QVERIFY(info->Definition.contains("select 42"));
+    QVERIFY(info->Definition.toString().contains("select 42"));
   }
 
   void reReadFromSqlite() {
@@ -189,10 +189,10 @@ private slots:
     TMainForm f;
     offlineCatalogue(f);
     focus(f, "B");
-    const QString before = f.FocusedPrcInfo()->Definition;
+    const QString before = f.FocusedPrcInfo()->Definition.toString();
     f.mnReloadInfoClick();
     QVERIFY(ui.boxes.isEmpty());
-    QCOMPARE(f.FocusedPrcInfo()->Definition, before);
+    QCOMPARE(f.FocusedPrcInfo()->Definition.toString(), before);
   }
 
   void reReadStatements() {

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < list.size(); ++i) {
     const TPrcInfo& a = *list[i];
     const TPrcInfo& b = *again[i];
-    check(a.Owner == b.Owner && a.Name == b.Name && a.Definition == b.Definition && a.IsFunc == b.IsFunc);
+    check(a.Owner == b.Owner && a.Name == b.Name && a.Definition.toString() == b.Definition.toString() && a.IsFunc == b.IsFunc);
     check(sameDate(a.CreateDate, b.CreateDate) && sameDate(a.ModifyDate, b.ModifyDate));
   }
   return 0;

@@ -1,6 +1,7 @@
 #include "scriptedui.h"
 
 #include <QDialog>
+#include <QFileInfo>
 
 ScriptedUi::ScriptedUi() { platform::setUi(this); }
 ScriptedUi::~ScriptedUi() { platform::setUi(nullptr); }
@@ -25,8 +26,10 @@ QString ScriptedUi::openFileName(QWidget*, const QString&, const QString&, const
   return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
 }
 
-QString ScriptedUi::saveFileName(QWidget*, const QString&, const QString&, const QString&) {
-  return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+QString ScriptedUi::saveFileName(QWidget*, const QString&, const QString&, const QString&, const QString& suffix) {
+  if (fileNames.isEmpty()) return QString();
+  const QString name = fileNames.takeFirst();
+  return name.isEmpty() || !QFileInfo(name).suffix().isEmpty() ? name : name + '.' + suffix;
 }
 
 int ScriptedUi::exec(QDialog* dialog) {

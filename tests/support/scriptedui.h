@@ -42,7 +42,8 @@ public:
                                       QMessageBox::StandardButton defaultButton) override;
   std::optional<QString> input(QWidget*, const QString& caption, const QString& prompt, const QString& value) override;
   QString openFileName(QWidget*, const QString&, const QString&, const QString&) override;
-  QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override;
+  // The next of fileNames with the default suffix added, as the dialog adds it.
+  QString saveFileName(QWidget*, const QString&, const QString&, const QString&, const QString& suffix) override;
   bool chooseFont(QWidget*, QFont&) override { return false; }
   bool chooseColor(QWidget*, QColor&) override { return false; }
   int exec(QDialog* dialog) override;

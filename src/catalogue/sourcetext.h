@@ -1,0 +1,50 @@
+#pragma once
+// The source text of a catalogue entry, held in the smallest of three forms: ASCII one byte a
+// character, UTF-8 where that is shorter than UTF-16, UTF-16 otherwise (the same choice the
+// object list file makes). Source is mostly ASCII, so a catalogue takes about half the memory
+// of UTF-16 strings, and it goes to the editor and into a file without conversion. It is
+// decoded where a text is needed.
+//
+// A text read from an object list file stays in the block the reader put it in, in the form
+// the file holds, which may also be single bytes of the Windows Cyrillic code page.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <memory>
+
+class TSourceText {
+public:
+  enum class Form : quint8 { Utf16, SingleByte, Utf8 };
+  // A block of bytes shared by the texts that lie in it; it lives as long as any of them.
+  using Block = std::shared_ptr<const char[]>;
+
+  TSourceText() = default;
+  TSourceText(const QString& text);
+  // The bytes [data, data + size) of block, in the single-byte form or in UTF-8, as they
+  // were read; canonical when they are the form that the text itself would be given.
+  TSourceText(Form form, Block block, const char* data, qsizetype size, bool canonical = false)
+      : m_block(std::move(block)), m_data(data), m_size(size), m_form(form), m_canonical(canonical) {}
+
+  QString toString() const;
+  QByteArray toUtf8() const;
+  bool isEmpty() const { return m_form == Form::Utf16 ? m_text.isEmpty() : m_size == 0; }
+  Form form() const { return m_form; }
+  // The bytes held when they are ASCII or canonical UTF-8, which a file takes as they are;
+  // empty otherwise.
+  QByteArrayView canonicalBytes() const;
+
+  // Decodes single-byte text: bytes below 0x80 as ASCII, the others as Windows-1251.
+  static QString decodeSingleByte(const char* bytes, qsizetype size);
+
+private:
+  void Hold(Form form, Block block, qsizetype size);
+  QByteArrayView bytes() const { return QByteArrayView(m_data, m_size); }
+
+  QString m_text;
+  Block m_block;
+  const char* m_data = nullptr;
+  qsizetype m_size = 0;
+  Form m_form = Form::Utf16;
+  bool m_canonical = false;
+};
