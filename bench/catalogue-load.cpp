@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     for (const auto& e : form.PrcList) utf16 += size_t(e->Owner.size() + e->Name.size() + e->Definition.toString().size()) * 2;
     texts.push_back(double(utf16) / 1e6);
   }
-  catbench::report("catalogue-load", "time", catbench::median(ours), catbench::median(bare), "s");
+  catbench::reportPairs("catalogue-load", "time", ours, bare, "s");
   catbench::report("catalogue-load", "memory", catbench::median(memory), catbench::median(texts), "MB");
   return 0;
 }

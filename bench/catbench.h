@@ -29,9 +29,24 @@ inline double median(std::vector<double> v) {
 }
 
 // "<benchmark>: <figure>: <ours> <unit> vs <limit> <unit> = <ratio>x"
-inline void report(const char* benchmark, const char* figure, double ours, double limit, const char* unit) {
-  std::printf("%s: %s: %.3f %s vs %.3f %s = %.2fx\n", benchmark, figure, ours, unit, limit, unit, ours / limit);
+inline void report(const char* benchmark, const char* figure, double ours, double limit, const char* unit,
+                   double ratio) {
+  std::printf("%s: %s: %.3f %s vs %.3f %s = %.2fx\n", benchmark, figure, ours, unit, limit, unit, ratio);
   std::fflush(stdout);
+}
+
+inline void report(const char* benchmark, const char* figure, double ours, double limit, const char* unit) {
+  report(benchmark, figure, ours, limit, unit, ours / limit);
+}
+
+// Runs measured in pairs, ours right after its limit: the medians of both, and as the ratio
+// the median of the pairs' ratios. The machines these run on share their processors and
+// disks, whose speed drifts over seconds; a pair sees the same conditions, two medians may not.
+inline void reportPairs(const char* benchmark, const char* figure, const std::vector<double>& ours,
+                        const std::vector<double>& limit, const char* unit, double scale = 1) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < ours.size() && i < limit.size(); ++i) ratios.push_back(ours[i] / limit[i]);
+  report(benchmark, figure, median(ours) * scale, median(limit) * scale, unit, median(ratios));
 }
 
 // Settings and ODBC driver registrations in a folder of our own (the system's PostgreSQL

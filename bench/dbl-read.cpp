@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> oursTimes, rawTimes;
   quint64 sum = 0;
-  for (int run = 0; run < 11; ++run) {
+  for (int run = 0; run < 21; ++run) {
     rawTimes.push_back(catbench::seconds([&] {
       QFile in(path);
       in.open(QIODevice::ReadOnly);
@@ -32,6 +32,6 @@ int main(int argc, char** argv) {
     if (list.size() != size_t(dblbench::kEntries)) std::fprintf(stderr, "dbl-read: %zu entries\n", list.size());
   }
   if (sum == 42) std::fprintf(stderr, " ");
-  catbench::report("dbl-read", "time", catbench::median(oursTimes) * 1000, catbench::median(rawTimes) * 1000, "ms");
+  catbench::reportPairs("dbl-read", "time", oursTimes, rawTimes, "ms", 1000);
   return 0;
 }

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   file.close();
 
   std::vector<double> oursTimes, rawTimes;
-  for (int run = 0; run < 11; ++run) {
+  for (int run = 0; run < 21; ++run) {
     rawTimes.push_back(catbench::seconds([&] {
       QFile out(raw);
       out.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -30,6 +30,6 @@ int main(int argc, char** argv) {
     }));
     oursTimes.push_back(catbench::seconds([&] { objectlist::Save(ours, pointers); }));
   }
-  catbench::report("dbl-write", "time", catbench::median(oursTimes) * 1000, catbench::median(rawTimes) * 1000, "ms");
+  catbench::reportPairs("dbl-write", "time", oursTimes, rawTimes, "ms", 1000);
   return 0;
 }

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/readahead.h"
 #include "common/writebehind.h"
 
 namespace objectlist {
@@ -48,16 +49,16 @@ enum Tag : quint8 {
 };
 
 // A file is mostly long source texts: values are encoded into and decoded from the blocks
-// where they lie. Blocks read stay with the source texts in them, so they are small enough to
-// come from the ordinary heap; blocks written are only two, large enough that handing them
-// to the writing thread costs nothing next to filling them. The fuzzer builds with tiny
-// blocks, so that small inputs reach every refill.
+// where they lie, and another thread reads or writes the blocks meanwhile. Blocks read stay
+// with the source texts in them; each costs an allocation and a hand-over between the
+// threads, which 256 KB makes small next to the work on its bytes. Blocks written are only
+// two, reused. The fuzzer builds with tiny blocks, so that small inputs cross every block end.
 #ifdef TARVENIX_DBL_BUFFER_SIZE
-constexpr qsizetype kBufferSize = TARVENIX_DBL_BUFFER_SIZE;
+constexpr qsizetype kReadBlock = TARVENIX_DBL_BUFFER_SIZE;
 constexpr qsizetype kWriteBlock = TARVENIX_DBL_BUFFER_SIZE;
 #else
-constexpr qsizetype kBufferSize = 65536;
-constexpr qsizetype kWriteBlock = 1 << 20;
+constexpr qsizetype kReadBlock = 256 * 1024;
+constexpr qsizetype kWriteBlock = 1024 * 1024;
 #endif
 
 class Writer {
@@ -215,14 +216,15 @@ private:
   qsizetype m_used = 0;
 };
 
-// Values are decoded where they lie in the buffer block; only one longer than a whole block
-// is gathered in a block of its own. Source texts are not copied at all: they keep the block
-// they lie in, and the reader goes on in a new one.
+// Entries read before the dictionary is sized from their average length.
 constexpr size_t kEntriesForEstimate = 64;
 
+// The file comes in blocks read ahead in another thread. Values are decoded where they lie
+// in a block; only one that crosses a block's end is gathered in a block of its own first.
+// Source texts are not copied at all: they keep the block they lie in.
 class Reader {
 public:
-  Reader(QIODevice& device, qint64 size) : m_device(device), m_size(size), m_block(NewBlock(kBufferSize)) {}
+  Reader(QIODevice& device, qint64 size) : m_size(size), m_ahead(device, size, kReadBlock) {}
 
   // The reader's own position, counting only the bytes handed out, against the size.
   bool AtEnd() const { return m_pos >= m_size; }
@@ -286,8 +288,8 @@ private:
   TSourceText Slice(TSourceText::Form form, qsizetype n) {
     if (n == 0) return TSourceText(form, {}, nullptr, 0);
     const char* p = Take(n);
-    const bool inBlock = p >= m_block.get() && p < m_block.get() + kBufferSize;
-    return TSourceText(form, inBlock ? m_block : std::move(m_large), p, n);
+    const bool inBlock = p >= m_block.get() && p < m_block.get() + m_end;
+    return TSourceText(form, inBlock ? m_block : std::move(m_joint), p, n);
   }
 
   // The tag of a text and its length: bytes, or UTF-16 code units for wide text.
@@ -347,66 +349,46 @@ private:
   // The next n bytes of the file; valid until the next call.
   const char* Take(qint64 n) {
     if (n > m_size - m_pos) throw Error(StreamReadError);
-    const qint64 have = m_end - m_next;
+    if (m_next == m_end && n > 0) NextBlock();
     const char* p;
-    if (n <= have) {
+    if (n <= m_end - m_next) {
       p = m_block.get() + m_next;
       m_next += n;
-    } else if (n <= kBufferSize) {
-      Refill(n);
-      p = m_block.get();
-      m_next = n;
     } else {
-      m_large = NewBlock(n);
-      std::memcpy(m_large.get(), m_block.get() + m_next, size_t(have));
-      m_next = m_end = 0;
-      ReadDevice(m_large.get() + have, n - have);
-      p = m_large.get();
+      p = Join(n);
     }
     m_pos += n;
     return p;
   }
 
-  // Moves what is left to the front, of a new block when texts lie in this one, and reads
-  // until at least need bytes are there, never past the size the file had when it was opened.
-  void Refill(qint64 need) {
-    const qint64 have = m_end - m_next;
-    if (m_block.use_count() > 1) {
-      Block fresh = NewBlock(kBufferSize);
-      std::memcpy(fresh.get(), m_block.get() + m_next, size_t(have));
-      m_block = std::move(fresh);
-    } else {
-      std::memmove(m_block.get(), m_block.get() + m_next, size_t(have));
+  // Gathers a value that crosses block ends.
+  const char* Join(qint64 n) {
+    m_joint = std::make_shared_for_overwrite<char[]>(size_t(n));
+    for (qint64 got = 0; got < n;) {
+      if (m_next == m_end) NextBlock();
+      const qint64 part = std::min(n - got, m_end - m_next);
+      std::memcpy(m_joint.get() + got, m_block.get() + m_next, size_t(part));
+      m_next += part;
+      got += part;
     }
+    return m_joint.get();
+  }
+
+  void NextBlock() {
+    ReadAhead::Filled next = m_ahead.Next();
+    if (next.size == 0) throw Error(StreamReadError);
+    m_block = std::move(next.block);
     m_next = 0;
-    m_end = have;
-    const qint64 limit = have + std::min(kBufferSize - have, m_size - m_pos - have);
-    while (m_end < need) {
-      const qint64 got = m_device.read(m_block.get() + m_end, limit - m_end);
-      if (got <= 0) throw Error(StreamReadError);
-      m_end += got;
-    }
+    m_end = next.size;
   }
 
-  void ReadDevice(char* d, qint64 n) {
-    while (n > 0) {
-      const qint64 got = m_device.read(d, n);
-      if (got <= 0) throw Error(StreamReadError);
-      d += got;
-      n -= got;
-    }
-  }
-
-  using Block = std::shared_ptr<char[]>;
-  static Block NewBlock(qint64 n) { return std::make_shared_for_overwrite<char[]>(size_t(n)); }
-
-  QIODevice& m_device;
   const qint64 m_size;
   qint64 m_pos = 0;
-  Block m_block;
+  ReadAhead m_ahead;
+  ReadAhead::Block m_block;
   qint64 m_next = 0;
   qint64 m_end = 0;
-  Block m_large;  // the last value longer than a block
+  ReadAhead::Block m_joint;  // the last value that crossed a block's end
   struct KnownOwner {
     Tag tag;
     QByteArray bytes;
