@@ -230,13 +230,19 @@ public:
   bool AtEnd() const { return m_pos >= m_size; }
   qint64 Position() const { return m_pos; }
 
-  void ReadEntry(TPrcInfo& e) {
+  // An entry is read in two steps. The source text is not touched, so the bytes after it are
+  // not in the processor's cache: the first step asks for them, and the caller can do other
+  // work of the entry before the second step reads them.
+  void ReadEntryStart(TPrcInfo& e) {
     if (ReadByte() != ListStart) throw Error(InvalidValue);
     e.Owner = ReadOwner();
     e.Name = ReadText();
     e.CreateDate = ReadDate();
     e.ModifyDate = ReadDate();
     e.Definition = ReadSource();
+  }
+
+  void ReadEntryEnd(TPrcInfo& e) {
     switch (ReadByte()) {
     case False: e.IsFunc = false; break;
     case True: e.IsFunc = true; break;
@@ -288,6 +294,9 @@ private:
   TSourceText Slice(TSourceText::Form form, qsizetype n) {
     if (n == 0) return TSourceText(form, {}, nullptr, 0);
     const char* p = Take(n);
+#ifdef __GNUC__
+    __builtin_prefetch(p + n);
+#endif
     const bool inBlock = p >= m_block.get() && p < m_block.get() + m_end;
     return TSourceText(form, inBlock ? m_block : std::move(m_joint), p, n);
   }
@@ -433,7 +442,7 @@ void Read(QIODevice& device, qint64 size, TPrcList& list, TPrcDict& dict, const 
     while (!reader.AtEnd()) {
       // Appended before it is read, so that a failure releases it with the list.
       TPrcInfo& e = *list.emplace_back(std::make_unique<TPrcInfo>());
-      reader.ReadEntry(e);
+      reader.ReadEntryStart(e);
       // A dictionary that grows step by step moves every key each time; once the first
       // entries tell how long an entry is, it is made as large as the file needs at once
       // (within reason: a file of short entries and one huge one is guessed wrong).
@@ -441,9 +450,13 @@ void Read(QIODevice& device, qint64 size, TPrcList& list, TPrcDict& dict, const 
         const double guess = double(size) / double(reader.Position()) * kEntriesForEstimate * 1.2;
         dict.reserve(qsizetype(std::min(guess, 1e6)));
       }
+      // The key goes in while the end of the entry comes from memory. A broken end still
+      // wins over a duplicate key: the entry is read before it would be added.
       const qsizetype known = dict.size();
       TPrcInfo*& slot = dict[e.GetKey()];
-      if (dict.size() == known) throw Error(Duplicates);
+      const bool duplicate = dict.size() == known;
+      reader.ReadEntryEnd(e);
+      if (duplicate) throw Error(Duplicates);
       slot = &e;
       if (list.size() % 500 == 0 && every500) every500(qsizetype(list.size()));
     }
