@@ -26,9 +26,10 @@ void ReadEntry(const QList<db::Value>& row, QHash<QString, QString>& owners, TPr
   info.ModifyDate = row.value(3).toOleDate();
   info.Definition = row.value(4).toString();
   info.IsFunc = row.value(5).toString() == QLatin1String("FN");
-  const QString key = info.GetKey();
-  if (dict.contains(key)) throw std::runtime_error("Duplicates not allowed");
-  dict.insert(key, &info);
+  const qsizetype before = dict.size();
+  TPrcInfo*& slot = dict[info.GetKey()];
+  if (dict.size() == before) throw std::runtime_error("Duplicates not allowed");
+  slot = &info;
   if (list.size() % 200 == 0 && hooks.every200) hooks.every200(qsizetype(list.size()));
 }
 

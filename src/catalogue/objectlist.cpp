@@ -173,7 +173,7 @@ private:
       while (n > 0) {
         if (m_used == kWriteBlock) Flush();
         const qsizetype chunk = std::min(n, kWriteBlock - m_used);
-        Narrow(u, m_buffer + m_used, chunk);
+        TSourceText::narrowAscii(u, m_buffer + m_used, chunk);
         m_used += chunk;
         u += chunk;
         n -= chunk;
@@ -183,7 +183,7 @@ private:
     if (header + n > kWriteBlock - m_used) Flush();
     const qsizetype start = m_used;
     PutHeader(n);
-    if (Narrow(u, m_buffer + m_used, n) >= 0x80) {
+    if (!TSourceText::narrowAscii(u, m_buffer + m_used, n)) {
       m_used = start;
       return false;
     }
@@ -199,16 +199,6 @@ private:
       PutByte(LongText);
       PutInt32(qint32(n));
     }
-  }
-
-  // Copies the low bytes; returns all code units ORed, so that 0x80 and up means not ASCII.
-  static char16_t Narrow(const char16_t* __restrict u, char* __restrict d, qsizetype n) {
-    char16_t bits = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-      bits |= u[i];
-      d[i] = char(u[i]);
-    }
-    return bits;
   }
 
   WriteBehind m_out;

@@ -33,13 +33,14 @@ TSourceText::Block copyOf(QByteArrayView bytes) {
 TSourceText::TSourceText(const QString& text) {
   const qsizetype n = text.size();
   if (n == 0) return;
-  if (QtPrivate::isAscii(QStringView(text))) {
-    auto block = std::make_shared_for_overwrite<char[]>(size_t(n));
-    const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
-    for (qsizetype i = 0; i < n; ++i) block[i] = char(u[i]);
+  // Source is mostly ASCII: it is narrowed while it is checked, and a text that turns out
+  // not to be costs a block thrown away.
+  auto block = std::make_shared_for_overwrite<char[]>(size_t(n));
+  if (narrowAscii(reinterpret_cast<const char16_t*>(text.utf16()), block.get(), n)) {
     Hold(Form::SingleByte, std::move(block), n);
     return;
   }
+  block.reset();
   // A lone surrogate has no UTF-8 form; only UTF-16 keeps such a text as it is.
   QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
   const QByteArray utf8 = encoder(text);
@@ -59,6 +60,15 @@ QString TSourceText::decodeSingleByte(const char* bytes, qsizetype size) {
     d[i] = b < 0x80 ? char16_t(b) : kCp1251High[b - 0x80];
   }
   return out;
+}
+
+bool TSourceText::narrowAscii(const char16_t* __restrict from, char* __restrict to, qsizetype n) {
+  char16_t bits = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    bits |= from[i];
+    to[i] = char(from[i]);
+  }
+  return bits < 0x80;
 }
 
 void TSourceText::Hold(Form form, Block block, qsizetype size) {
