@@ -261,6 +261,9 @@ bool Cursor::fetch() {
     m_pendingError.reset();
     throw error;
   }
+  // The last row's values go before the new ones are read: a long text then takes the block
+  // its predecessor had, instead of new memory each row.
+  m_row.clear();
   m_row.resize(m_columns.size());
   for (qsizetype i = 0; i < m_columns.size(); ++i)
     m_row[i] = readCell(m_stmt, SQLUSMALLINT(i + 1), m_cellKinds[i]);
