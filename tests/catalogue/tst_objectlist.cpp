@@ -193,12 +193,12 @@ private slots:
     QVERIFY(list.empty());
   }
 
-  // Values longer than the file buffers, and many small ones around them, so that reading
-  // and writing cross buffer ends everywhere.
+  // Values longer than the file's blocks, and many small ones around them, so that reading
+  // and writing cross block ends everywhere and both run in their own threads.
   void largeValues() {
     std::vector<TPrcInfo> entries;
-    entries.push_back(entry("dbo", "ascii", QString(100000, 'a') + "end"));
-    entries.push_back(entry("dbo", "cyrillic", QString(50000, QChar(0x0416))));
+    entries.push_back(entry("dbo", "ascii", QString(600000, 'a') + "end"));
+    entries.push_back(entry("dbo", "cyrillic", QString(300000, QChar(0x0416))));
     entries.push_back(entry("dbo", "mixed", QString("Итог ").repeated(3) + QString(70000, 'x'), 1.5, 2.5, true));
     for (int i = 0; i < 3000; ++i) entries.push_back(entry("app", QString("p%1").arg(i), QString(i % 97, 'q')));
     entries.push_back(entry("dbo", "last", QString(65530, 'z')));
@@ -248,7 +248,8 @@ private slots:
     const QString path = dir.filePath("old.dbl");
     writeFile(path, kExample);
     std::vector<TPrcInfo> entries;
-    for (int i = 0; i < 100; ++i) entries.push_back(entry("dbo", QString("p%1").arg(i), QString(4000, 'x')));
+    // More than one block, so that the error comes from the writing thread.
+    for (int i = 0; i < 600; ++i) entries.push_back(entry("dbo", QString("p%1").arg(i), QString(4000, 'x')));
 
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
