@@ -16,8 +16,8 @@ constexpr size_t kBatch = 8;
 // of a thread that lives for one read.
 ReadAhead::ReadAhead(QIODevice& device, qint64 size, qint64 blockSize)
     : m_device(device), m_size(size), m_blockSize(blockSize) {
-  const qint64 blocks = (size + blockSize - 1) / blockSize;
-  for (qint64 i = 0; i < std::min<qint64>(blocks, kAhead); ++i) m_empty.push_back(NewBlock());
+  m_unallocated = (size + blockSize - 1) / blockSize;
+  for (; m_unallocated > 0 && m_empty.size() < kAhead; --m_unallocated) m_empty.push_back(NewBlock());
   m_thread = std::thread([this] { Work(); });
 }
 
@@ -33,7 +33,12 @@ ReadAhead::~ReadAhead() {
 ReadAhead::Block ReadAhead::NewBlock() const { return std::make_shared_for_overwrite<char[]>(size_t(m_blockSize)); }
 
 ReadAhead::Filled ReadAhead::Next() {
-  Block replacement = NewBlock();
+  // Every block of the file gets allocated once; none beyond the last.
+  Block replacement;
+  if (m_unallocated > 0) {
+    replacement = NewBlock();
+    --m_unallocated;
+  }
   std::unique_lock lock(m_mutex);
   if (m_ready.empty()) {
     m_consumerWaits = true;
@@ -42,8 +47,8 @@ ReadAhead::Filled ReadAhead::Next() {
   }
   Filled next = std::move(m_ready.front());
   m_ready.pop_front();
-  m_empty.push_back(std::move(replacement));
-  const bool wake = m_producerWaits && m_empty.size() >= kBatch;
+  if (replacement) m_empty.push_back(std::move(replacement));
+  const bool wake = m_producerWaits && (m_empty.size() >= kBatch || m_unallocated == 0);
   lock.unlock();
   if (wake) m_changed.notify_all();
   return next;
@@ -56,7 +61,9 @@ void ReadAhead::Work() {
       std::unique_lock lock(m_mutex);
       if (!m_stop && m_empty.empty()) {
         m_producerWaits = true;
-        m_changed.wait(lock, [this] { return m_stop || m_empty.size() >= kBatch; });
+        // The last blocks of the file may be fewer than a batch.
+        const size_t batch = size_t(std::min<qint64>(kBatch, (left + m_blockSize - 1) / m_blockSize));
+        m_changed.wait(lock, [&] { return m_stop || m_empty.size() >= batch; });
         m_producerWaits = false;
       }
       if (m_stop) return;

@@ -37,6 +37,7 @@ private:
   QIODevice& m_device;
   const qint64 m_size;
   const qint64 m_blockSize;
+  qint64 m_unallocated = 0;  // blocks of the file not allocated yet; the consumer's alone
   std::mutex m_mutex;
   std::condition_variable m_changed;
   std::deque<Block> m_empty;
