@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/mainform.h"
+#include "connection/connectionservice.h"
 #include "db/connstring.h"
 #include "db/drivers.h"
 #include "platform/cursorguard.h"
@@ -64,7 +64,8 @@ QCheckBox* makeCheck(QWidget* parent, const char* name, const QString& caption, 
 
 } // namespace
 
-TConnectForm::TConnectForm(TMainForm* mainForm) : QDialog(mainForm), m_main(mainForm) {
+TConnectForm::TConnectForm(TConnectionService& connection, QWidget* parent)
+    : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("ConnectForm"));
   setWindowTitle(QStringLiteral("Подключение к базе данных"));
   setFixedSize(298, 479);
@@ -167,6 +168,21 @@ QString TConnectForm::ProviderName() const {
   return cbProvider->currentIndex() < 0 ? QString() : cbProvider->currentText();
 }
 
+QString TConnectForm::Describe() const {
+  return QStringLiteral("%1.%2.%3 - %4")
+      .arg(ProviderName(), cbServer->currentText(), cbDatabase->currentText(), edUserName->text());
+}
+
+TLoadOptions TConnectForm::LoadOptions() const {
+  TLoadOptions o;
+  o.LoadPrc = chLoadPrc->isChecked();
+  o.LoadFun = chLoadFun->isChecked();
+  o.LoadTable = chLoadTable->isChecked();
+  o.LoadView = chLoadView->isChecked();
+  o.LoadSys = chLoadSys->isChecked();
+  return o;
+}
+
 QString TConnectForm::ServerKey(const QString& server) {
   return QString(server).replace(QLatin1Char('\\'), QStringLiteral("%/"));
 }
@@ -204,18 +220,19 @@ void TConnectForm::Connect() {
   p.password = edPassword->text();
   p.winAuth = chWinAuth->isChecked();
   platform::CursorGuard wait(platform::CursorGuard::Sql);
-  m_main->DB.open(db::buildConnectionString(p));
+  m_connection.Open(db::buildConnectionString(p), Describe());
 }
 
 void TConnectForm::btnOKClick() {
-  m_main->DB.close();
+  m_connection.Close();
   try {
     Connect();
   } catch (const std::exception& e) {
     platform::showException(this, QString::fromUtf8(e.what()));
     return;
   }
-  if (m_main->DB.isOpen()) {
+  if (m_connection.IsOpen()) {
+    m_connection.LoadOptions = LoadOptions();
     SaveSettings();
     accept();
   }
@@ -230,11 +247,12 @@ void TConnectForm::LoadSettings() {
   if (auto v = reg.readString(key, "Database")) cbDatabase->setEditText(*v);
   if (auto v = reg.readString(key, "User")) edUserName->setText(*v);
   chWinAuth->setChecked(toBool(reg.readInt(key, "WinAuth"), chWinAuth->isChecked()));
-  chLoadPrc->setChecked(toBool(reg.readInt(key, "LoadPrc"), chLoadPrc->isChecked()));
-  chLoadFun->setChecked(toBool(reg.readInt(key, "LoadFun"), chLoadFun->isChecked()));
-  chLoadTable->setChecked(toBool(reg.readInt(key, "LoadTable"), chLoadTable->isChecked()));
-  chLoadView->setChecked(toBool(reg.readInt(key, "LoadView"), chLoadView->isChecked()));
-  chLoadSys->setChecked(toBool(reg.readInt(key, "LoadSys"), chLoadSys->isChecked()));
+  const TLoadOptions options = TLoadOptions::FromSettings();
+  chLoadPrc->setChecked(options.LoadPrc);
+  chLoadFun->setChecked(options.LoadFun);
+  chLoadTable->setChecked(options.LoadTable);
+  chLoadView->setChecked(options.LoadView);
+  chLoadSys->setChecked(options.LoadSys);
   if (reg.hasKey(serversKey())) {
     QStringList servers;
     for (const QString& k : reg.subKeys(serversKey())) servers << ServerFromKey(k);
@@ -255,11 +273,7 @@ void TConnectForm::SaveSettings() {
   reg.writeString(key, "Database", cbDatabase->currentText());
   reg.writeString(key, "User", edUserName->text());
   reg.writeInt(key, "WinAuth", chWinAuth->isChecked());
-  reg.writeInt(key, "LoadPrc", chLoadPrc->isChecked());
-  reg.writeInt(key, "LoadFun", chLoadFun->isChecked());
-  reg.writeInt(key, "LoadTable", chLoadTable->isChecked());
-  reg.writeInt(key, "LoadView", chLoadView->isChecked());
-  reg.writeInt(key, "LoadSys", chLoadSys->isChecked());
+  LoadOptions().Save();
   reg.writeString(serversKey() + QStringList{ServerKey(cbServer->currentText())}, cbDatabase->currentText(), QString());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The connection dialog: driver, server, database, credentials and what the catalogue loads.
-// OK opens the main window's connection and, on success, remembers the choices.
+// OK opens the program's connection and, on success, remembers the choices.
 #include <QDialog>
 
 class QCheckBox;
@@ -8,12 +8,13 @@ class QComboBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class TMainForm;
+class TConnectionService;
+struct TLoadOptions;
 
 class TConnectForm : public QDialog {
   Q_OBJECT
 public:
-  explicit TConnectForm(TMainForm* mainForm);
+  TConnectForm(TConnectionService& connection, QWidget* parent);
 
   QComboBox* cbProvider = nullptr;
   QComboBox* cbServer = nullptr;
@@ -45,6 +46,10 @@ public:
 
   // The driver or data source chosen in cbProvider; empty when none is.
   QString ProviderName() const;
+  // The connection as the dialog's fields name it: provider.server.database - user.
+  QString Describe() const;
+  // The load options as the check boxes show them.
+  TLoadOptions LoadOptions() const;
 
   // A server name as a key name: every "\" written as "%/", and back.
   static QString ServerKey(const QString& server);
@@ -55,5 +60,5 @@ protected:
 
 private:
   void FillProviders();
-  TMainForm* m_main;
+  TConnectionService& m_connection;
 };

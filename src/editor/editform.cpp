@@ -11,27 +11,22 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/mainform.h"
 #include "common/statuspanels.h"
+#include "common/uiutils.h"
+#include "connection/connectionservice.h"
 #include "editor/editicons.h"
 #include "editor/edittext.h"
-#include "editor/splitterbar.h"
+#include "common/splitterbar.h"
 #include "editor/sqllexer.h"
 #include "editor/synedit.h"
 #include "platform/cursorguard.h"
 #include "platform/ui.h"
-#include "results/process.h"
+#include "results/resultpanel.h"
 #include "results/runner.h"
 
 namespace {
 
 const QString SqlFilter = QStringLiteral("Файлы SQL (*.sql);;Все файлы (*)");
-
-QAction* makeItem(QMenu* menu, const char* name, const QString& caption) {
-  QAction* a = menu->addAction(caption);
-  a->setObjectName(QString::fromLatin1(name));
-  return a;
-}
 
 // A menu item with a caption of its own (the key in the short-cut column) that runs an
 // action and is enabled exactly when the action is.
@@ -44,11 +39,6 @@ QAction* proxyItem(QMenu* menu, const char* name, const QString& caption, QActio
   return item;
 }
 
-// The caption every query window repeats: the main window's, which names the connection.
-QString mainCaption() { return MainForm ? MainForm->windowTitle() : platform::applicationTitle(); }
-
-bool isConnected() { return MainForm && MainForm->DB.isOpen(); }
-
 QsciScintilla::EolMode eolModeOf(sqlfile::LineBreak style) {
   switch (style) {
   case sqlfile::LineBreak::Cr: return QsciScintilla::EolMac;
@@ -59,7 +49,8 @@ QsciScintilla::EolMode eolModeOf(sqlfile::LineBreak style) {
 
 } // namespace
 
-TEditForm::TEditForm(QWidget* owner, bool docked) : QMainWindow(owner), m_docked(docked) {
+TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked)
+    : QMainWindow(owner), m_connection(connection), m_docked(docked) {
   if (docked) {
     setObjectName(QStringLiteral("EditForm"));
     setWindowFlags(Qt::Widget);
@@ -77,18 +68,21 @@ TEditForm::TEditForm(QWidget* owner, bool docked) : QMainWindow(owner), m_docked
 
   SetEditorFont(QFont(QStringLiteral("Courier New"), 12));
   SetEditorColor(QColor(0xFF, 0xFF, 0x80));
-  CopyEditFormLook();
   SynEdit->setEolMode(eolModeOf(FileFormat.lineBreak));
-  setWindowTitle(mainCaption());
+  setWindowTitle(m_connection.Caption());
 
   SynEdit->installEventFilter(this);
   connect(SynEdit, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { SynEditStatusChange(); });
   connect(SynEdit, &QsciScintilla::modificationChanged, this, &TEditForm::SynEditStatusChange);
   ShowStatusBarInfo();
-  InstallRunner(this);
+  InstallRunner();
+  connect(&m_connection, &TConnectionService::Changed, this, &TEditForm::OnConnectStateChanged);
 }
 
-TEditForm::~TEditForm() { ShowPanel(false); }
+TEditForm::~TEditForm() {
+  // The run going on, if any, ends before the window it reports to.
+  delete Runner;
+}
 
 void TEditForm::CreateActions() {
   struct Def {
@@ -101,12 +95,12 @@ void TEditForm::CreateActions() {
   const Def defs[] = {
       {&actOpen, "actOpen", "Открыть файл", "Открыть файл (Crrl+O)", true},
       {&actSave, "actSave", "Сохранить файл", "Сохранить файл (Ctrl+S)", true},
-      {&actSaveTempl, "actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", true},
+      {&actSaveTempl, "actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", false},
       {&actToBottom, "actToBottom", "Перейти в конец", "Перейти в конец (Ctrl+End)", true},
       {&actToTop, "actToTop", "Перейти в начало", "Перейти в начало (Ctrl+Home)", true},
-      {&actSearch, "actSearch", "Поиск", "Поиск (Ctrl+F)", true},
-      {&actFindNext, "actFindNext", "Следующий", "Следующий (F3)", true},
-      {&actFindPrevious, "actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", true},
+      {&actSearch, "actSearch", "Поиск", "Поиск (Ctrl+F)", false},
+      {&actFindNext, "actFindNext", "Следующий", "Следующий (F3)", false},
+      {&actFindPrevious, "actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", false},
       {&actSelectAll, "actSelectAll", "Выделить всё", "Выделить всё (Ctrl+A)", true},
       {&actCut, "actCut", "Вырезать", "Вырезать (Ctrl+X)", false},
       {&actCopy, "actCopy", "Копировать", "Копировать (Ctrl+C)", false},
@@ -120,7 +114,7 @@ void TEditForm::CreateActions() {
       {&actUnComment, "actUnComment", "Раскомментировать", "Раскомментировать", false},
       {&actSQLExecute, "actSQLExecute", "Выполнить запрос", "Выполнить запрос (Ctrl+E)", false},
       {&actSQLStop, "actSQLStop", "Прервать", "Прервать выполнение (Esc)", false},
-      {&actLiveQuery, "actLiveQuery", "Выполнить Live Query (Ctrl+Alt+E)", "Выполнить Live Query", true},
+      {&actLiveQuery, "actLiveQuery", "Выполнить Live Query (Ctrl+Alt+E)", "Выполнить Live Query", false},
       {&actExportToExcel, "actExportToExcel", "Выгрузить в Excel", "Выгрузить результаты в Excel (Shift+F4)", false},
       {&actCloseRes, "actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", true},
       {&actReloadInDB, "actReloadInDB", "Перечитать из БД", "Перечитать из БД (F5)", false},
@@ -147,6 +141,13 @@ void TEditForm::CreateActions() {
   connect(actReturn, &QAction::triggered, this, &TEditForm::actReturnExecute);
   connect(actExit, &QAction::triggered, this, &TEditForm::actExitExecute);
   connect(actReloadInDB, &QAction::triggered, this, &TEditForm::actReloadInDBExecute);
+  // The toolbar's plain editing commands; their keys are the editor's own bindings.
+  connect(actSelectAll, &QAction::triggered, this, [this] { SynEdit->selectAll(); });
+  connect(actCut, &QAction::triggered, this, [this] { SynEdit->cut(); });
+  connect(actCopy, &QAction::triggered, this, [this] { SynEdit->copy(); });
+  connect(actPaste, &QAction::triggered, this, [this] { SynEdit->paste(); });
+  connect(actToTop, &QAction::triggered, this, [this] { SynEdit->SendScintilla(QsciScintilla::SCI_DOCUMENTSTART); });
+  connect(actToBottom, &QAction::triggered, this, [this] { SynEdit->SendScintilla(QsciScintilla::SCI_DOCUMENTEND); });
 }
 
 void TEditForm::CreateMenus() {
@@ -191,6 +192,11 @@ void TEditForm::CreateMenus() {
   MenuEdit->addSeparator();
   mnChooseFont = makeItem(MenuEdit, "mnChooseFont", QStringLiteral("Выбрать шрифт"));
   mnChooseBackgrount = makeItem(MenuEdit, "mnChooseBackgrount", QStringLiteral("Выбрать цвет фона"));
+  // Commands still to be built stay where they belong, disabled, so that nothing visible
+  // does nothing.
+  for (QAction* a : {mnTemplates, mnSelLine, mnFilter, mnSPHelp, mnCount, mnSelect, mnObjRunCode, mnSpecialSymb,
+                     mnDelMarkers, mnSaveTempl, mnReloadTempl})
+    a->setEnabled(false);
   connect(mnChooseFont, &QAction::triggered, this, &TEditForm::mnChooseFontClick);
   connect(mnChooseBackgrount, &QAction::triggered, this, &TEditForm::mnChooseBackgrountClick);
 
@@ -210,10 +216,6 @@ void TEditForm::CreateMenus() {
   MenuRunQuery = new QMenu(this);
   MenuRunQuery->setObjectName(QStringLiteral("MenuRunQuery"));
   MenuRunQuery->addAction(actLiveQuery);
-  VTPopupMenu = new QMenu(this);
-  VTPopupMenu->setObjectName(QStringLiteral("VTPopupMenu"));
-  VTHeaderMenu = new QMenu(this);
-  VTHeaderMenu->setObjectName(QStringLiteral("VTHeaderMenu"));
 }
 
 void TEditForm::CreateToolBar() {
@@ -242,6 +244,7 @@ void TEditForm::CreateToolBar() {
   cbFind->setFixedWidth(250);
   cbFind->setMaxVisibleItems(20);
   cbFind->setFocusPolicy(Qt::ClickFocus);
+  cbFind->setEnabled(false);  // the text search is still to be built
   ToolBar->addWidget(cbFind);
   ToolBar->addActions({actFindNext, actFindPrevious});
   blank();
@@ -255,6 +258,7 @@ void TEditForm::CreateToolBar() {
   tbEditList->setMenu(MenuEditButton);
   tbEditList->setPopupMode(QToolButton::MenuButtonPopup);
   connect(tbEditList, &QToolButton::clicked, this, &TEditForm::tbEditListClick);
+  tbEditList->setEnabled(false);  // every command of its menu is still to be built
   ToolBar->addWidget(tbEditList);
   ToolBar->addAction(actReloadInDB);
   blank();
@@ -283,13 +287,8 @@ void TEditForm::CreateLayout() {
   SynEdit = new TSynEdit(MainPanel);
   SynEdit->setObjectName(QStringLiteral("SynEdit"));
   SynEdit->PopupMenu = MenuEdit;
-  Panel = new QScrollArea(MainPanel);
-  Panel->setObjectName(QStringLiteral("Panel"));
-  Panel->setFrameShape(QFrame::NoFrame);
-  Panel->setWidgetResizable(true);
-  Panel->viewport()->setBackgroundRole(QPalette::Window);
-  Panel->setFixedHeight(200);
-  Panel->hide();
+  Panel = new TResultPanel(MainPanel);
+  Panel->DropTarget = SynEdit->viewport();
   Splitter = new TSplitterBar(SynEdit, Panel, MainPanel);
   Splitter->setObjectName(QStringLiteral("Splitter"));
   Splitter->hide();
@@ -325,11 +324,10 @@ void TEditForm::ApplyDockedState() {
   for (QAction* a : {actReloadInDB, mnFilter, mnChooseFont, mnChooseBackgrount}) a->setVisible(m_docked);
 }
 
-void TEditForm::CopyEditFormLook() {
-  TEditForm* first = MainForm ? MainForm->EditForm : nullptr;
-  if (!first || first == this) return;
-  if (EditorFont() != first->EditorFont()) SetEditorFont(first->EditorFont());
-  if (EditorColor() != first->EditorColor()) SetEditorColor(first->EditorColor());
+void TEditForm::CopyLookFrom(const TEditForm* other) {
+  if (!other || other == this) return;
+  if (EditorFont() != other->EditorFont()) SetEditorFont(other->EditorFont());
+  if (EditorColor() != other->EditorColor()) SetEditorColor(other->EditorColor());
 }
 
 void TEditForm::SetEditorColor(const QColor& color) {
@@ -346,8 +344,7 @@ void TEditForm::SetEditorFont(const QFont& font) {
 
 void TEditForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  actSQLExecute->setEnabled(isConnected());
-  actLiveQuery->setEnabled(isConnected());
+  actSQLExecute->setEnabled(m_connection.IsOpen() && !Process);
   MakeCaption();
   if (!m_docked) setMinimumHeight(MinimumFormHeight());
 }
@@ -364,7 +361,7 @@ void TEditForm::closeEvent(QCloseEvent* event) {
 
 void TEditForm::changeEvent(QEvent* event) {
   // A result column's description label does not outlive the window's activation.
-  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) FreeHint();
+  if (event->type() == QEvent::ActivationChange && !isActiveWindow()) Panel->FreeHint();
   QMainWindow::changeEvent(event);
 }
 
@@ -377,8 +374,10 @@ int TEditForm::MinimumFormHeight() const {
 bool TEditForm::FormCanResize(int newHeight) const { return newHeight >= MinimumFormHeight(); }
 
 bool TEditForm::IsShortcutOfWindows(const QKeySequence& key) const {
+  // This window's actions and those of the windows it lives in (the main window's keys
+  // work everywhere).
   QList<QAction*> actions = ActionList;
-  if (MainForm) actions += MainForm->MainActionList;
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) actions += w->actions();
   for (QAction* a : actions)
     if (a->isVisible() && a->shortcuts().contains(key)) return true;
   return false;
@@ -402,7 +401,7 @@ void TEditForm::MakeCaption() {
     StatusBar->setPanelText(3, SynEdit->isModified() ? QStringLiteral("Изменён") : QString());
     return;
   }
-  QString caption = mainCaption();
+  QString caption = m_connection.Caption();
   if (!FileName.isEmpty()) caption += QStringLiteral(" [") + FileName + QLatin1Char(']');
   if (FileIsChanged) caption += QLatin1Char('*');
   setWindowTitle(caption);
@@ -421,9 +420,7 @@ void TEditForm::SynEditStatusChange() {
   if (!FileName.isEmpty()) FileIsChanged = SynEdit->isModified();
   MakeCaption();
   const bool selected = !SynEdit->SelectionEmpty();
-  for (QAction* a :
-       {actCopy, actCut, actIndent, actUnIndent, actUpperCase, actLowerCase, actComment, actUnComment, actReplace})
-    a->setEnabled(selected);
+  for (QAction* a : {actCopy, actCut}) a->setEnabled(selected);
 }
 
 void TEditForm::CreateToAlter() {
@@ -508,9 +505,10 @@ bool TEditForm::SaveTo(const QString& path) {
 }
 
 void TEditForm::actReturnExecute() {
-  if (!MainForm) return;
-  MainForm->raise();
-  MainForm->activateWindow();
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!owner) return;
+  owner->raise();
+  owner->activateWindow();
 }
 
 void TEditForm::actExitExecute() {
@@ -519,7 +517,7 @@ void TEditForm::actExitExecute() {
 }
 
 void TEditForm::actReloadInDBExecute() {
-  if (m_docked && MainForm) MainForm->mnReloadInfoClick();
+  if (m_docked) emit ReloadRequested();
 }
 
 void TEditForm::tbEditListClick() { tbEditList->showMenu(); }
@@ -534,16 +532,3 @@ void TEditForm::mnChooseBackgrountClick() {
   if (platform::ui().chooseColor(this, color)) SetEditorColor(color);
 }
 
-void TEditForm::StopProcess() {
-  if (Process) Process->Stop();
-}
-
-TEditForm* OpenInQueryWindow(QWidget* owner, const QString& fileName) {
-  auto* form = new TEditForm(owner);
-  if (!form->OpenFile(fileName)) {
-    delete form;
-    return nullptr;
-  }
-  form->show();
-  return form;
-}

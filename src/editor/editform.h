@@ -1,10 +1,16 @@
 #pragma once
 // The query window: an SQL editor over a result panel. The first instance, EditForm, lives
 // docked in the main window and previews the focused catalogue entry; further windows are
-// top-level windows of the main window, each able to hold one SQL file, freed when closed.
+// top-level windows of their owner, each able to hold one SQL file, freed when closed.
+//
+// The window follows the connection service by itself (captions, run actions, its own
+// session) and runs its batches through a TRunner, whose worker reports the steps of a run
+// to the window as a TRunSink. It knows nothing of the main window: what it asks of it (the
+// object it previews to be re-read) it signals.
 #include <QMainWindow>
 
 #include "editor/sqlfile.h"
+#include "results/runsink.h"
 
 class QAction;
 class QComboBox;
@@ -13,15 +19,18 @@ class QScrollArea;
 class QToolBar;
 class QToolButton;
 class StatusPanels;
+class TConnectionService;
 class TProcess;
+class TResultPanel;
+class TRunner;
 class TSplitterBar;
 class TSynEdit;
 
-class TEditForm : public QMainWindow {
+class TEditForm : public QMainWindow, private TRunSink {
   Q_OBJECT
 public:
   // docked: the first query window, which lives inside the main window's right panel.
-  explicit TEditForm(QWidget* owner, bool docked = false);
+  TEditForm(TConnectionService& connection, QWidget* owner, bool docked = false);
   ~TEditForm() override;
 
   // Components, top to bottom.
@@ -33,7 +42,7 @@ public:
   TSplitterBar* Splitter = nullptr;
   // The result panel; hidden until a run shows results. Its height is a fixed height that
   // the splitter changes.
-  QScrollArea* Panel = nullptr;
+  TResultPanel* Panel = nullptr;
   StatusPanels* StatusBar = nullptr;
 
   // Full path of the bound SQL file; empty for a window without one (always in EditForm).
@@ -101,18 +110,16 @@ public:
   QAction* mnUnIndentBlock = nullptr;
   QAction* mnCommentBlock = nullptr;
   QAction* mnUnCommentBlock = nullptr;
-  // The drop-down of the run button, and the result grids' menus (filled by the results).
+  // The drop-down of the run button.
   QMenu* MenuRunQuery = nullptr;
-  QMenu* VTPopupMenu = nullptr;
-  QMenu* VTHeaderMenu = nullptr;
-
-  bool IsDocked() const { return m_docked; }
 
   QColor EditorColor() const { return m_color; }
   // The background; the caret line gets a darker shade of it.
   void SetEditorColor(const QColor& color);
   QFont EditorFont() const { return m_font; }
   void SetEditorFont(const QFont& font);
+  // Takes the font and the background of another window (a new window takes EditForm's).
+  void CopyLookFrom(const TEditForm* other);
 
   // Caption, save action and the "changed" panel from the file and the connection.
   void MakeCaption();
@@ -142,45 +149,21 @@ public:
   void mnChooseBackgrountClick();
   void SynEditStatusChange();
 
-  // --- result panel and runs (results/); keep this block together ---
-  // (The types are declared here in passing, so that the block needs no lines elsewhere.)
-  // The result controls (message memos and grids) in the order of creation.
-  QList<QWidget*> CompList;
-  // The column type hint shown in a grid header, if any.
-  class QLabel* stHint = nullptr;
-  // The last text searched for in a result grid.
-  QString SearchStr;
-  // Starts and ends the runs; holds the window's own database session.
-  class TRunner* Runner = nullptr;
-
-  // Runs SQL on a worker thread; does nothing while the window runs.
+  // Runs (editrun.cpp). Starts and ends the runs; holds the window's own database session.
+  TRunner* Runner = nullptr;
+  // Runs SQL on the worker; does nothing while the window runs.
   void RunQuery(const QString& SQL);
   void actSQLExecuteExecute();
   void actSQLStopExecute();
   void actCloseResExecute();
   // Shows and lays out the result panel, or hides it and frees every result control.
   void ShowPanel(bool AShow);
-  // Appends Msg to Memo, or to a new memo (an error always gets its own, in red).
-  void PrintMsg(class QPlainTextEdit*& Memo, const QString& Msg, bool FlError);
   // Forgets the window's own session, so the next run connects anew.
   void DropSession();
-  void FreeHint();
-  // The steps of a run, handed to this thread by the worker while it waits.
-  void ShowExecuting(struct TRunState& S);
-  void PrintServerMsg(TRunState& S);
-  void ShowReceived(TRunState& S);
-  void AddResultGrid(TRunState& S);
-  void ReportNoResults(TRunState& S);
-  void PrintErrorMsg(TRunState& S);
-  void ShowFinishing(TRunState& S);
-  void FinishRun(TRunState& S);
-  // Ctrl+Alt+click on a result control removes it; true when the click was taken.
-  bool ControlMouseDown(QWidget* control, class QMouseEvent* e);
-  // The keys a memo (and a grid) passes to the window; true when the key was taken.
-  bool MemoKeyDown(QWidget* control, class QKeyEvent* e);
-  // The focused grid's position in status panel 4; null clears it.
-  void VTShowStatus(class TResultGrid* VT);
-  // --- end of result panel block ---
+
+signals:
+  // F5 in the docked window: the previewed object is to be read again from the server.
+  void ReloadRequested();
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -189,23 +172,34 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  // The steps of a run, handed to this thread by the worker while it waits.
+  void ShowExecuting() override;
+  void PrintServerMsg(const QString& message) override;
+  void ShowReceived(qint32 count) override;
+  void AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
+                     const std::vector<qsizetype>& longest) override;
+  void ReportNoResults() override;
+  void PrintErrorMsg(const QString& error) override;
+  void ShowFinishing() override;
+  void FinishRun() override;
+  void InstallRunner();
+  void OnConnectStateChanged();
+
   void CreateActions();
   void CreateToolBar();
   void CreateMenus();
   void CreateLayout();
   void CreateStatusBar();
   void ApplyDockedState();
-  void CopyEditFormLook();
   bool SaveTo(const QString& path);
   bool IsShortcutOfWindows(const QKeySequence& key) const;
   int MinimumFormHeight() const;
 
+  TConnectionService& m_connection;
   bool m_docked;
   QColor m_color;
   QFont m_font;
   QAction* m_fileBlank = nullptr;
 };
 
-// Opens the SQL file in a new query window of owner and shows it; a file that cannot be
-// read is reported and leaves no window behind (null then).
-TEditForm* OpenInQueryWindow(QWidget* owner, const QString& fileName);
+

@@ -5,7 +5,8 @@
 #include "common/utils.h"
 #include "db/connection.h"
 #include "db/dialect.h"
-#include "editor/editform.h"
+#include "results/heldset.h"
+#include "results/runsink.h"
 #include "results/setbuilder.h"
 
 namespace {
@@ -17,7 +18,8 @@ constexpr int kProgressEvery = 10000;
 
 } // namespace
 
-TProcess::TProcess(TEditForm* form, db::Connection* session) : Form(form), m_session(session) {
+TProcess::TProcess(TRunSink& sink, QObject* context, db::Connection* session)
+    : m_session(session), m_sink(sink), m_context(context) {
   setObjectName(QStringLiteral("TProcess"));
 }
 
@@ -65,17 +67,17 @@ void TProcess::run() {
   m_session->close();
 }
 
-void TProcess::HandOff(Step step, TRunState& S) {
+template <typename Step>
+void TProcess::HandOff(Step step) {
   if (m_abandoned) return;
   std::exception_ptr failure;
-  TEditForm* form = Form;
   QMetaObject::invokeMethod(
-      form,
-      [form, step, state = &S, failed = &failure] {
+      m_context,
+      [&] {
         try {
-          (form->*step)(*state);
+          step(m_sink);
         } catch (...) {
-          *failed = std::current_exception();
+          failure = std::current_exception();
         }
       },
       Qt::BlockingQueuedConnection);
@@ -83,31 +85,30 @@ void TProcess::HandOff(Step step, TRunState& S) {
 }
 
 void TProcess::Execute(const Job& job) {
-  TRunState S;
-  S.Self = this;
   m_sets = 0;
+  m_received = 0;
   m_sessionInDoubt = false;
   try {
-    HandOff(&TEditForm::ShowExecuting, S);
+    HandOff([](TRunSink& s) { s.ShowExecuting(); });
     try {
-      ReadBatch(job, S);
-      HandOff(&TEditForm::ReportNoResults, S);
+      ReadBatch(job);
+      HandOff([](TRunSink& s) { s.ReportNoResults(); });
     } catch (const std::exception& e) {
       // A cancelled statement reports the driver's words; the user asked for the stop.
-      S.E = m_stop ? kStopped : QString::fromUtf8(e.what());
+      const QString error = m_stop ? kStopped : QString::fromUtf8(e.what());
       m_sessionInDoubt = !m_stop;
-      HandOff(&TEditForm::PrintErrorMsg, S);
+      HandOff([&](TRunSink& s) { s.PrintErrorMsg(error); });
     }
   } catch (...) {
   }
   // The last steps run whatever the steps before them threw: a window left "running"
   // could never run or close again.
   try {
-    HandOff(&TEditForm::ShowFinishing, S);
+    HandOff([](TRunSink& s) { s.ShowFinishing(); });
   } catch (...) {
   }
   try {
-    HandOff(&TEditForm::FinishRun, S);
+    HandOff([](TRunSink& s) { s.FinishRun(); });
   } catch (...) {
   }
 }
@@ -127,36 +128,39 @@ void TProcess::OpenSession(const Job& job) {
   }
 }
 
-void TProcess::ReadBatch(const Job& job, TRunState& S) {
+void TProcess::ReadBatch(const Job& job) {
   OpenSession(job);
   db::Cursor cursor(*m_session, job.sql);
   // A stop that came before the cursor existed found no statement to cancel.
   CheckStop();
   for (db::Cursor::Event e; (e = cursor.next()) != db::Cursor::Event::Done;) {
     if (e == db::Cursor::Event::Message) {
-      S.Strn = cursor.message();
-      HandOff(&TEditForm::PrintServerMsg, S);
-      Received(S);
+      const QString message = cursor.message();
+      HandOff([&](TRunSink& s) { s.PrintServerMsg(message); });
+      Received();
     } else if (e == db::Cursor::Event::ResultSet) {
       CheckStop();
-      ReadSet(cursor, S);
+      ReadSet(cursor);
     }
     CheckStop();
   }
 }
 
-void TProcess::ReadSet(db::Cursor& cursor, TRunState& S) {
+void TProcess::ReadSet(db::Cursor& cursor) {
   if (++m_sets > kMaxSets) throw db::Error(kTooManySets);
-  S.Memo = nullptr;  // messages after this set go into a new memo below its grid
-  S.Columns = cursor.columns();
-  S.RecList = std::make_unique<THeldSet>();
+  const QList<db::ColumnInfo> columns = cursor.columns();
+  auto set = std::make_unique<THeldSet>();
   std::vector<char> isText;
-  for (const db::ColumnInfo& c : std::as_const(S.Columns)) {
-    S.RecList->TypeList.append(c.type);
-    S.RecList->ColList.append(c.name);
+  for (const db::ColumnInfo& c : columns) {
+    set->TypeList.append(c.type);
+    set->ColList.append(c.name);
     isText.push_back(IsTextType(c.type));
   }
-  TSetBuilder builder(*S.RecList, std::move(isText));
+  TSetBuilder builder(*set, std::move(isText));
+  auto handOver = [&] {
+    const std::vector<qsizetype> longest = builder.Finish();
+    HandOff([&](TRunSink& s) { s.AddResultGrid(std::move(set), columns, longest); });
+  };
   try {
     if (cursor.fetchesRowsets()) {
       // The builder stores a rowset while the next one is on its way.
@@ -166,27 +170,28 @@ void TProcess::ReadSet(db::Cursor& cursor, TRunState& S) {
         if (!cursor.fetchRowset(rows)) break;
         const qint64 count = rows.rows;
         builder.Push(std::move(rows));
-        for (qint64 i = 0; i < count; ++i) Received(S);
+        for (qint64 i = 0; i < count; ++i) Received();
       }
     } else {
       for (;;) {
         CheckStop();
         if (!cursor.fetch()) break;
         builder.StoreRow([&](int j) { return cursor.cell(j); });
-        Received(S);
+        Received();
       }
     }
   } catch (...) {
     // The rows read before the error stay visible.
-    S.W = builder.Finish();
-    HandOff(&TEditForm::AddResultGrid, S);
+    handOver();
     throw;
   }
-  S.W = builder.Finish();
-  HandOff(&TEditForm::AddResultGrid, S);
+  handOver();
   builder.RethrowFailure();
 }
 
-void TProcess::Received(TRunState& S) {
-  if (++S.RecordCount % kProgressEvery == 0) HandOff(&TEditForm::ShowReceived, S);
+void TProcess::Received() {
+  if (++m_received % kProgressEvery == 0) {
+    const qint32 count = m_received;
+    HandOff([count](TRunSink& s) { s.ShowReceived(count); });
+  }
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The worker thread of a query window (TProcess) and the state a run shares with the steps
-// it hands to the user-interface thread (TRunState). The worker never touches a control:
-// every visible step runs on the user-interface thread while the worker waits for it, so
-// the run state needs no lock.
+// The worker thread of a query window (TProcess). It never touches a control: every visible
+// step goes to a TRunSink, called on the user-interface thread while the worker waits for
+// it, so what the steps share needs no lock, the steps keep their order, and a slow window
+// holds the worker back instead of piling up results.
 //
 // One worker serves a window for its whole life: the window's session is opened on it and
 // every run of the window goes through it. (Measured: the PostgreSQL driver took up to 40%
@@ -20,38 +20,17 @@
 #include <vector>
 
 #include "db/cursor.h"
-#include "results/heldset.h"
 
-class QPlainTextEdit;
-class TEditForm;
-class TProcess;
-
-struct TRunState {
-  TProcess* Self = nullptr;
-  // The memo that takes the next server messages; null opens a new one.
-  QPlainTextEdit* Memo = nullptr;
-  // The server message being handed over.
-  QString Strn;
-  // Rows and server messages received in the whole batch.
-  qint32 RecordCount = 0;
-  // The result set being read, and the description of its columns.
-  std::unique_ptr<THeldSet> RecList;
-  QList<db::ColumnInfo> Columns;
-  // Per column: the longest text (trailing blanks removed) seen so far.
-  std::vector<qsizetype> W;
-  // The message of the error that ended the batch.
-  QString E;
-};
+class TRunSink;
 
 class TProcess : public QThread {
   Q_OBJECT
 public:
-  // session: the window's own connection, which this thread opens and uses.
-  TProcess(TEditForm* form, db::Connection* session);
+  // session: the window's own connection, which this thread opens and uses. The steps of
+  // a run go to sink, through context's thread (the user-interface thread).
+  TProcess(TRunSink& sink, QObject* context, db::Connection* session);
   // Ends the thread (after the run going on, if any) and waits for it.
   ~TProcess() override;
-
-  TEditForm* const Form;
 
   // Starts a run of sql. The session is opened from connectionString when it is not open,
   // and tested first when retest is set (the previous run may have broken it). RunEnded is
@@ -79,14 +58,18 @@ private:
     QString connectionString;
     bool retest;
   };
-  using Step = void (TEditForm::*)(TRunState&);
+  // Runs step on the user-interface thread and waits for it; rethrows what it threw.
+  template <typename Step>
+  void HandOff(Step step);
   void Execute(const Job& job);
-  void HandOff(Step step, TRunState& S);
   void OpenSession(const Job& job);
-  void ReadBatch(const Job& job, TRunState& S);
-  void ReadSet(db::Cursor& cursor, TRunState& S);
-  void Received(TRunState& S);
+  void ReadBatch(const Job& job);
+  void ReadSet(db::Cursor& cursor);
+  void Received();
   void CheckStop() const;
+
+  TRunSink& m_sink;
+  QObject* const m_context;
 
   db::Connection* const m_session;
   QMutex m_mutex;
@@ -97,4 +80,5 @@ private:
   std::atomic<bool> m_abandoned{false};
   std::atomic<bool> m_sessionInDoubt{false};
   int m_sets = 0;
+  qint32 m_received = 0;  // rows and server messages of the batch
 };

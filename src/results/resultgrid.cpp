@@ -13,9 +13,8 @@
 
 #include <algorithm>
 
-#include "editor/editform.h"
-#include "editor/synedit.h"
 #include "results/columnpicker.h"
+#include "results/resultpanel.h"
 
 namespace {
 
@@ -64,8 +63,9 @@ private:
 
 } // namespace
 
-TResultGrid::TResultGrid(TEditForm* form, std::unique_ptr<THeldSet> set, const QStringList& hints, QWidget* parent)
-    : QTableView(parent), m_form(form), m_model(new TResultModel(std::move(set), hints, this)) {
+TResultGrid::TResultGrid(TResultPanel* panel, std::unique_ptr<THeldSet> set, const QStringList& hints,
+                         QWidget* parent)
+    : QTableView(parent), m_panel(panel), m_model(new TResultModel(std::move(set), hints, this)) {
   TuneVT();
   setModel(m_model);
 }
@@ -181,9 +181,9 @@ bool TResultGrid::eventFilter(QObject* watched, QEvent* event) {
 
 void TResultGrid::VTHeaderMouseMove(const QPoint& headerPos) {
   const int column = HeaderColumnAt(headerPos);
-  if (m_form->stHint) {
-    if (m_form->stHint->parent() != this || m_form->stHint->property("column").toInt() != column || column < 0)
-      m_form->FreeHint();
+  if (m_panel->stHint) {
+    if (m_panel->stHint->parent() != this || m_panel->stHint->property("column").toInt() != column || column < 0)
+      m_panel->FreeHint();
     return;
   }
   if (column < 0) return;
@@ -198,50 +198,45 @@ void TResultGrid::VTHeaderMouseMove(const QPoint& headerPos) {
   hint->adjustSize();
   hint->move(horizontalHeader()->sectionViewportPosition(column) + 1, 1);
   hint->show();
-  m_form->stHint = hint;
+  m_panel->stHint = hint;
 }
 
 void TResultGrid::VTHeaderClick(int column, Qt::MouseButton button) {
   setFocus();
-  m_form->VTShowStatus(this);
+  m_panel->VTShowStatus(this);
   if (button == Qt::LeftButton && currentIndex().isValid()) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 bool TResultGrid::VTHeaderDraggedOut(const QPoint& headerPos) {
-  QsciScintilla* editor = m_form->SynEdit;
-  QWidget* area = editor->viewport();
-  const QPoint at = area->mapFromGlobal(horizontalHeader()->mapToGlobal(headerPos));
-  if (!area->isVisible() || !area->rect().contains(at)) return false;
-  editor->replaceSelectedText(m_model->RecList().ColList.value(m_pressedSection));
-  return true;
+  return m_panel->DropColumnName(m_model->RecList().ColList.value(m_pressedSection),
+                                 horizontalHeader()->mapToGlobal(headerPos));
 }
 
 void TResultGrid::focusInEvent(QFocusEvent* e) {
   QTableView::focusInEvent(e);
   viewport()->update();
-  m_form->VTShowStatus(this);
+  m_panel->VTShowStatus(this);
 }
 
 void TResultGrid::focusOutEvent(QFocusEvent* e) {
   QTableView::focusOutEvent(e);
   viewport()->update();
-  m_form->VTShowStatus(nullptr);
-  m_form->FreeHint();
+  m_panel->VTShowStatus(nullptr);
+  m_panel->FreeHint();
 }
 
 void TResultGrid::keyPressEvent(QKeyEvent* e) {
-  m_form->FreeHint();
-  if (m_form->MemoKeyDown(this, e)) return;
+  m_panel->FreeHint();
   QTableView::keyPressEvent(e);
 }
 
 void TResultGrid::mousePressEvent(QMouseEvent* e) {
-  if (m_form->ControlMouseDown(this, e)) return;
+  if (m_panel->ControlMouseDown(this, e)) return;
   QTableView::mousePressEvent(e);
 }
 
 void TResultGrid::mouseMoveEvent(QMouseEvent* e) {
-  m_form->FreeHint();
+  m_panel->FreeHint();
   QTableView::mouseMoveEvent(e);
 }
 
@@ -249,14 +244,14 @@ void TResultGrid::currentChanged(const QModelIndex& current, const QModelIndex& 
   QTableView::currentChanged(current, previous);
   // The focused row has a colour of its own.
   viewport()->update();
-  if (hasFocus()) m_form->VTShowStatus(this);
+  if (hasFocus()) m_panel->VTShowStatus(this);
 }
 
 // The window's header menu serves every grid of the window: its items are tied to the grid
 // that opens it, and it remembers the point it was opened at.
 void TResultGrid::VTHeaderMenuPopup(const QPoint& headerPos) {
-  QMenu* menu = m_form->VTHeaderMenu;
-  m_form->FreeHint();
+  QMenu* menu = m_panel->VTHeaderMenu;
+  m_panel->FreeHint();
   m_menuPos = headerPos;
   QAction* copy = menu->findChild<QAction*>(QStringLiteral("mnVTHeaderCopy"));
   if (!copy) {

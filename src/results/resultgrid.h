@@ -7,12 +7,12 @@
 
 #include "results/resultmodel.h"
 
-class TEditForm;
+class TResultPanel;
 
 class TResultGrid : public QTableView {
   Q_OBJECT
 public:
-  TResultGrid(TEditForm* form, std::unique_ptr<THeldSet> set, const QStringList& hints, QWidget* parent);
+  TResultGrid(TResultPanel* panel, std::unique_ptr<THeldSet> set, const QStringList& hints, QWidget* parent);
 
   TResultModel* Model() const { return m_model; }
   THeldSet& RecList() const { return m_model->RecList(); }
@@ -28,7 +28,7 @@ public:
   // The column under a header point, or -1.
   int HeaderColumnAt(const QPoint& headerPos) const;
 
-  // Menu of the header: a right click opens the window's VTHeaderMenu for this grid.
+  // Menu of the header: a right click opens the panel's VTHeaderMenu for this grid.
   void VTHeaderMenuPopup(const QPoint& headerPos);
   void VTHeaderMenuClick(int column);
   void mnVTHeaderCopyClick();
@@ -48,7 +48,7 @@ private:
   void VTHeaderClick(int column, Qt::MouseButton button);
   bool VTHeaderDraggedOut(const QPoint& headerPos);
 
-  TEditForm* m_form;
+  TResultPanel* m_panel;
   TResultModel* m_model;
   int m_pressedSection = -1;      // the header section a drag may carry out
   QPoint m_pressPos;

@@ -1,5 +1,3 @@
-// The result panel under the editor: message memos and grids stacked in the order of
-// creation, laid out when a run ends, emptied before the next one.
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -9,23 +7,23 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "common/statuspanels.h"
-#include "editor/editform.h"
-#include "editor/splitterbar.h"
-#include "editor/synedit.h"
-#include "results/resultgrid.h"
 #include "results/resultpanel.h"
+
+#include <QMenu>
+
+#include "common/utils.h"
+#include "results/heldset.h"
+#include "results/resultgrid.h"
 
 namespace {
 
-constexpr int kGridStatusPanel = 4;
 constexpr int kMemoMaxLines = 16;
 constexpr int kGridRowsWhenSeveral = 16;
 
 // A message memo: read-only, bold, green for messages and red for an error.
 class TMessageMemo : public QPlainTextEdit {
 public:
-  TMessageMemo(TEditForm* form, bool error, QWidget* parent) : QPlainTextEdit(parent), m_form(form) {
+  TMessageMemo(TResultPanel* panel, bool error, QWidget* parent) : QPlainTextEdit(parent), m_panel(panel) {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont f = font();
@@ -38,45 +36,56 @@ public:
   }
 
 protected:
-  void keyPressEvent(QKeyEvent* e) override {
-    if (e->key() == Qt::Key_A && (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) ==
-                                     Qt::ControlModifier) {
-      selectAll();
-      return;
-    }
-    if (m_form->MemoKeyDown(this, e)) return;
-    QPlainTextEdit::keyPressEvent(e);
-  }
   void mousePressEvent(QMouseEvent* e) override {
-    if (m_form->ControlMouseDown(this, e)) return;
+    if (m_panel->ControlMouseDown(this, e)) return;
     QPlainTextEdit::mousePressEvent(e);
   }
 
 private:
-  TEditForm* m_form;
+  TResultPanel* m_panel;
 };
 
 Qt::KeyboardModifiers Modifiers(const QInputEvent* e) {
   return e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
 }
 
+int MemoHeight(QPlainTextEdit* memo) {
+  const int lines = memo->document()->blockCount();
+  return qMin(lines + 1, kMemoMaxLines + 1) * memo->fontMetrics().lineSpacing();
+}
+
+} // namespace
+
+TResultPanel::TResultPanel(QWidget* parent) : QScrollArea(parent) {
+  setObjectName(QStringLiteral("Panel"));
+  setFrameShape(QFrame::NoFrame);
+  setWidgetResizable(true);
+  viewport()->setBackgroundRole(QPalette::Window);
+  setFixedHeight(200);
+  hide();
+  VTHeaderMenu = new QMenu(this);
+  VTHeaderMenu->setObjectName(QStringLiteral("VTHeaderMenu"));
+}
+
+TResultPanel::~TResultPanel() { ShowPanel(false); }
+
 // The panel's content: the controls one under the other.
-QVBoxLayout* Stack(TEditForm* form) {
-  if (!form->Panel->widget()) {
+QVBoxLayout* TResultPanel::Stack() {
+  if (!widget()) {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addStretch(1);
-    form->Panel->setWidget(content);
-    form->Panel->setWidgetResizable(true);
+    setWidget(content);
+    setWidgetResizable(true);
   }
-  return static_cast<QVBoxLayout*>(form->Panel->widget()->layout());
+  return static_cast<QVBoxLayout*>(widget()->layout());
 }
 
 // One control left fills the panel; several keep the heights they were given.
-void FillPanel(TEditForm* form, QWidget* control, bool fill) {
-  QVBoxLayout* layout = Stack(form);
+void TResultPanel::FillPanel(QWidget* control, bool fill) {
+  QVBoxLayout* layout = Stack();
   if (fill) {
     control->setMinimumHeight(0);
     control->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -88,51 +97,55 @@ void FillPanel(TEditForm* form, QWidget* control, bool fill) {
 // Frees a control after the event that may be running in it (a key that closes the panel
 // arrives in one of its controls). It stays the panel's child until then, so it goes with
 // the window if no event loop runs any more.
-void FreeControl(TEditForm* form, QWidget* control) {
+void TResultPanel::FreeControl(QWidget* control) {
   control->hide();
-  Stack(form)->removeWidget(control);
+  Stack()->removeWidget(control);
   control->deleteLater();
 }
 
-int MemoHeight(QPlainTextEdit* memo) {
-  const int lines = memo->document()->blockCount();
-  return qMin(lines + 1, kMemoMaxLines + 1) * memo->fontMetrics().lineSpacing();
-}
-
-} // namespace
-
-void AppendResultControl(TEditForm* form, QWidget* control) {
-  QVBoxLayout* layout = Stack(form);
+void TResultPanel::Append(QWidget* control) {
+  QVBoxLayout* layout = Stack();
   layout->insertWidget(layout->count() - 1, control);  // above the trailing stretch
-  form->CompList.append(control);
+  CompList.append(control);
 }
 
-void TEditForm::PrintMsg(QPlainTextEdit*& Memo, const QString& Msg, bool FlError) {
+void TResultPanel::PrintMsg(const QString& Msg, bool FlError) {
   if (Msg.trimmed().isEmpty()) return;
-  if (FlError || !Memo) {
+  if (FlError || !m_memo) {
     auto* memo = new TMessageMemo(this, FlError, nullptr);
-    AppendResultControl(this, memo);
-    Memo = memo;
+    Append(memo);
+    m_memo = memo;
   }
-  Memo->appendPlainText(Msg);
+  m_memo->appendPlainText(Msg);
 }
 
-void TEditForm::ShowPanel(bool AShow) {
+void TResultPanel::AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
+                                 const std::vector<qsizetype>& longest) {
+  QStringList hints;
+  for (const db::ColumnInfo& c : columns) {
+    hints.append(IsDecimalType(c.type)
+                     ? QStringLiteral("%1 [%2.%3]").arg(FieldTypeName(c.type)).arg(c.precision).arg(c.scale)
+                     : QStringLiteral("%1 [%2]").arg(FieldTypeName(c.type)).arg(c.size));
+  }
+  auto* grid = new TResultGrid(this, std::move(set), hints, nullptr);
+  Append(grid);
+  m_memo = nullptr;
+  grid->SetColumnWidths(longest);
+  if (grid->Model()->rowCount() > 0) grid->setCurrentIndex(grid->Model()->index(0, 0));
+}
+
+void TResultPanel::ShowPanel(bool AShow, int maxHeight) {
   if (!AShow) {
-    Panel->hide();
-    Splitter->hide();
-    actExportToExcel->setEnabled(false);
-    actCloseRes->setEnabled(false);
+    hide();
     FreeHint();
-    for (QWidget* control : std::as_const(CompList)) FreeControl(this, control);
+    for (QWidget* control : std::as_const(CompList)) FreeControl(control);
     CompList.clear();
+    m_memo = nullptr;
     VTShowStatus(nullptr);
+    emit Shown(false);
     return;
   }
-  Panel->show();
-  Splitter->show();
-  actExportToExcel->setEnabled(true);
-  actCloseRes->setEnabled(true);
+  show();
   const bool single = CompList.size() == 1;
   qint64 sum = 0;
   for (QWidget* control : std::as_const(CompList)) {
@@ -148,57 +161,47 @@ void TEditForm::ShowPanel(bool AShow) {
       height = grid->HeightFor(single ? rows : qMin(rows, kGridRowsWhenSeveral));
     }
     if (!single) control->setFixedHeight(height);
-    FillPanel(this, control, single);
+    FillPanel(control, single);
     sum = qMin<qint64>(sum + height, QWIDGETSIZE_MAX);
   }
-  Panel->setFixedHeight(int(qMin<qint64>(sum, MainPanel->height() * 2 / 3)));
-  SynEdit->ensureCursorVisible();
+  setFixedHeight(int(qMin<qint64>(sum, maxHeight)));
+  emit Shown(true);
   if (single)
     if (auto* grid = qobject_cast<TResultGrid*>(CompList.first())) grid->setFocus();
 }
 
-bool TEditForm::ControlMouseDown(QWidget* control, QMouseEvent* e) {
+bool TResultPanel::ControlMouseDown(QWidget* control, QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || Modifiers(e) != (Qt::ControlModifier | Qt::AltModifier)) return false;
   FreeHint();  // it may lie on the control that goes
   CompList.removeOne(control);
   if (CompList.size() == 1) {
     QWidget* last = CompList.first();
-    FillPanel(this, last, true);
+    FillPanel(last, true);
     last->setFocus();
   }
   if (CompList.isEmpty()) ShowPanel(false);
-  FreeControl(this, control);
+  FreeControl(control);
   return true;
 }
 
-bool TEditForm::MemoKeyDown(QWidget*, QKeyEvent* e) {
-  const auto mods = Modifiers(e);
-  if (e->key() == Qt::Key_Escape && mods == Qt::ShiftModifier) {
-    actCloseRes->trigger();
-    return true;
-  }
-  if (e->key() == Qt::Key_E && mods == Qt::ControlModifier) {
-    actSQLExecute->trigger();
-    return true;
-  }
-  if (e->key() == Qt::Key_E && mods == (Qt::ControlModifier | Qt::AltModifier)) {
-    actLiveQuery->trigger();
-    return true;
-  }
-  return false;
-}
-
-void TEditForm::FreeHint() {
+void TResultPanel::FreeHint() {
   delete stHint;
   stHint = nullptr;
 }
 
-void TEditForm::VTShowStatus(TResultGrid* VT) {
+void TResultPanel::VTShowStatus(TResultGrid* VT) {
   QString text;
   if (VT) {
     const int rows = VT->Model()->rowCount();
     if (VT->FocusedRow() >= 0) text = QStringLiteral("Запись %1 из %2").arg(VT->FocusedRow() + 1).arg(rows);
     else if (rows == 0) text = QStringLiteral("Пустой набор записей");
   }
-  StatusBar->setPanelText(kGridStatusPanel, text);
+  emit StatusText(text);
+}
+
+bool TResultPanel::DropColumnName(const QString& name, const QPoint& globalPos) {
+  if (!DropTarget || !DropTarget->isVisible() || !DropTarget->rect().contains(DropTarget->mapFromGlobal(globalPos)))
+    return false;
+  emit TextDropped(name);
+  return true;
 }

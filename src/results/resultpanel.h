@@ -1,8 +1,67 @@
 #pragma once
-// The result panel's stacking of controls, for the code that creates them.
-class QWidget;
-class TEditForm;
+// The result panel under a query window's editor: the server's messages (memos) and the
+// result grids of the last run, stacked in the order they came, laid out when the run ends
+// and emptied before the next one. It knows nothing of the window around it: the window
+// gives it the editor to drop column names on and listens to what it shows.
+#include <QScrollArea>
 
-// Places a new memo or grid at the bottom of the form's result panel and appends it to
-// CompList.
-void AppendResultControl(TEditForm* form, QWidget* control);
+#include <memory>
+#include <vector>
+
+#include "db/cursor.h"
+
+class QLabel;
+class QMenu;
+class QMouseEvent;
+class QPlainTextEdit;
+class QVBoxLayout;
+class THeldSet;
+class TResultGrid;
+
+class TResultPanel : public QScrollArea {
+  Q_OBJECT
+public:
+  explicit TResultPanel(QWidget* parent);
+  ~TResultPanel() override;
+
+  // The result controls (message memos and grids) in the order of creation.
+  QList<QWidget*> CompList;
+  // The column type hint shown in a grid header, if any.
+  QLabel* stHint = nullptr;
+  // The header menu that every grid of the panel shares.
+  QMenu* VTHeaderMenu = nullptr;
+  // Where a column title dragged out of a grid types its name (the editor's text area).
+  QWidget* DropTarget = nullptr;
+
+  // Shows the panel, laid out at most maxHeight high, or hides it and frees every control.
+  void ShowPanel(bool AShow, int maxHeight = 0);
+  // Appends a message to the memo that takes the run's messages, or to a new memo (an
+  // error always gets its own, in red).
+  void PrintMsg(const QString& Msg, bool FlError);
+  // A grid for a result set; messages after it go into a new memo below it.
+  void AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
+                     const std::vector<qsizetype>& longest);
+  void FreeHint();
+  // The focused grid's position ("Запись 3 из 10") to StatusText; null clears it.
+  void VTShowStatus(TResultGrid* VT);
+  // Ctrl+Alt+click on a result control removes it; true when the click was taken.
+  bool ControlMouseDown(QWidget* control, QMouseEvent* e);
+  // A grid's column title was dropped at a global point: its name goes to DropTarget when
+  // the point lies there.
+  bool DropColumnName(const QString& name, const QPoint& globalPos);
+
+signals:
+  void StatusText(const QString& text);
+  // The panel was shown (true) or hidden and emptied (false).
+  void Shown(bool shown);
+  // A column name dropped on DropTarget.
+  void TextDropped(const QString& text);
+
+private:
+  QVBoxLayout* Stack();
+  void Append(QWidget* control);
+  void FillPanel(QWidget* control, bool fill);
+  void FreeControl(QWidget* control);
+
+  QPlainTextEdit* m_memo = nullptr;  // takes the next server messages; null opens a new one
+};

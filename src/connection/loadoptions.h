@@ -1,0 +1,19 @@
+#pragma once
+// What a connection loads besides itself: the kinds of catalogue entries and the tables
+// window's lists. The connection dialog shows and saves them; a load without the dialog
+// (the command line) reads the saved ones, so both agree on the setting names.
+#include "db/dialect.h"
+
+struct TLoadOptions {
+  bool LoadPrc = true;
+  bool LoadFun = true;
+  bool LoadTable = false;
+  bool LoadView = false;
+  bool LoadSys = false;
+
+  // The saved options; the defaults above where nothing is saved.
+  static TLoadOptions FromSettings();
+  void Save() const;
+
+  db::CatalogueKinds Kinds() const;
+};

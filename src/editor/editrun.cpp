@@ -1,0 +1,102 @@
+// The query window's side of a run: starting and stopping it, the steps its worker hands
+// over, and the result panel they fill.
+#include <QAction>
+
+#include "common/statuspanels.h"
+#include "connection/connectionservice.h"
+#include "editor/editform.h"
+#include "editor/synedit.h"
+#include "results/heldset.h"
+#include "results/resultpanel.h"
+#include "results/runner.h"
+
+namespace {
+
+constexpr int kGridStatusPanel = 4;
+constexpr int kRunStatePanel = 5;
+
+QString SqlText(TSynEdit* editor) { return editor->hasSelectedText() ? editor->selectedText() : editor->text(); }
+
+} // namespace
+
+void TEditForm::InstallRunner() {
+  Runner = new TRunner(m_connection, *this, this);
+  connect(Runner, &TRunner::RunEnded, this, [this] { Process = nullptr; });
+  connect(actSQLExecute, &QAction::triggered, this, &TEditForm::actSQLExecuteExecute);
+  connect(actSQLStop, &QAction::triggered, this, &TEditForm::actSQLStopExecute);
+  connect(actCloseRes, &QAction::triggered, this, &TEditForm::actCloseResExecute);
+  // The run keys work in the editor and in every result control under it.
+  actSQLExecute->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  actSQLStop->setShortcut(QKeySequence(Qt::Key_Escape));
+  actCloseRes->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Escape));
+  for (QAction* a : {actSQLExecute, actSQLStop, actCloseRes}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+
+  connect(Panel, &TResultPanel::StatusText, this,
+          [this](const QString& text) { StatusBar->setPanelText(kGridStatusPanel, text); });
+  connect(Panel, &TResultPanel::TextDropped, SynEdit, &QsciScintilla::replaceSelectedText);
+  connect(Panel, &TResultPanel::Shown, this, [this](bool shown) {
+    Splitter->setVisible(shown);
+    actCloseRes->setEnabled(shown);
+    if (shown) SynEdit->ensureCursorVisible();
+  });
+}
+
+void TEditForm::RunQuery(const QString& SQL) {
+  if (Process) return;
+  actSQLExecute->setEnabled(false);
+  actSQLStop->setEnabled(true);
+  ShowPanel(false);
+  SynEdit->setFocus();
+  SynEdit->viewport()->setCursor(Qt::BusyCursor);
+  Process = Runner->Start(SQL);
+}
+
+void TEditForm::actSQLExecuteExecute() { RunQuery(SqlText(SynEdit)); }
+
+void TEditForm::actSQLStopExecute() { Runner->Stop(); }
+
+void TEditForm::actCloseResExecute() { ShowPanel(false); }
+
+void TEditForm::ShowPanel(bool AShow) { Panel->ShowPanel(AShow, MainPanel->height() * 2 / 3); }
+
+void TEditForm::DropSession() { Runner->DropSession(); }
+
+void TEditForm::StopProcess() { Runner->Stop(); }
+
+void TEditForm::ShowExecuting() { StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Выполнение...")); }
+
+void TEditForm::PrintServerMsg(const QString& message) { Panel->PrintMsg(message, false); }
+
+void TEditForm::ShowReceived(qint32 count) {
+  StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Получено: %1").arg(count));
+}
+
+void TEditForm::AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
+                              const std::vector<qsizetype>& longest) {
+  Panel->AddResultGrid(std::move(set), columns, longest);
+}
+
+void TEditForm::ReportNoResults() {
+  if (Panel->CompList.isEmpty()) Panel->PrintMsg(QStringLiteral("The command completed with no results returned"), false);
+}
+
+void TEditForm::PrintErrorMsg(const QString& error) { Panel->PrintMsg(error, true); }
+
+void TEditForm::ShowFinishing() { StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Завершение...")); }
+
+void TEditForm::FinishRun() {
+  ShowPanel(true);
+  SynEdit->viewport()->setCursor(Qt::IBeamCursor);
+  actSQLExecute->setEnabled(m_connection.IsOpen());
+  actSQLStop->setEnabled(false);
+  StatusBar->setPanelText(kRunStatePanel, QString());
+}
+
+void TEditForm::OnConnectStateChanged() {
+  const bool connected = m_connection.IsOpen();
+  if (!Process) actSQLExecute->setEnabled(connected);
+  if (m_docked) actReloadInDB->setEnabled(connected);
+  MakeCaption();
+  // The window's own session belongs to the connection it was opened from.
+  DropSession();
+}
