@@ -7,7 +7,6 @@
 
 #include "app/commandline.h"
 #include "app/mainform.h"
-#include "editor/editform.h"
 #include "catalogue/snapshot.h"
 #include "platform/fonts.h"
 
@@ -43,7 +42,7 @@ int RunTarvenix(int argc, char** argv) {
   if (!cl.connectionString.isEmpty())
     QTimer::singleShot(0, &mainForm, [&] { mainForm.ConnectWith(cl.connectionString); });
   if (!cl.openFile.isEmpty()) QTimer::singleShot(0, &mainForm, [&] { mainForm.LoadFromFile(cl.openFile); });
-  for (const QString& file : cl.sqlFiles) OpenInQueryWindow(&mainForm, file);
+  for (const QString& file : cl.sqlFiles) mainForm.OpenInQueryWindow(file);
 
   if (!cl.screenshot.isEmpty()) {
     // Let the connection and the first paints finish before taking the picture.

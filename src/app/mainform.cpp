@@ -3,32 +3,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cstdlib>
 
 #include "app/icons.h"
-#include "catalogue/prctreemodel.h"
+#include "catalogue/cataloguepanel.h"
 #include "common/colors.h"
-#include "common/statuspanels.h"
+#include "common/uiutils.h"
 #include "connection/connectform.h"
 #include "editor/editform.h"
+#include "editor/synedit.h"
+#include "platform/cursorguard.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
-
-TMainForm* MainForm = nullptr;
 
 void (*TMainForm::ForcedExit)(int) = [](int code) { std::_Exit(code); };
 
@@ -43,21 +36,9 @@ QAction* makeAction(QObject* owner, const char* name, const QString& caption, co
   return a;
 }
 
-QAction* makeItem(QMenu* menu, const char* name, const QString& caption) {
-  QAction* a = menu->addAction(caption);
-  a->setObjectName(QString::fromLatin1(name));
-  return a;
-}
-
-QLabel* makeLabel(const QString& text, QWidget* parent) {
-  auto* l = new QLabel(text, parent);
-  return l;
-}
-
 } // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-  MainForm = this;
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tarvenix"));
   QFont f(QStringLiteral("Tahoma"));
@@ -71,33 +52,53 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName(QStringLiteral("Splitter"));
-  auto* left = new QWidget(splitter);
-  left->setObjectName(QStringLiteral("PanelLeft"));
-  CreateLeftPanel(left);
+  CataloguePanel = new TCataloguePanel(Catalogue, Connection, splitter);
   PanelEdit = new QWidget(splitter);
   PanelEdit->setObjectName(QStringLiteral("PanelEdit"));
   auto* editLayout = new QVBoxLayout(PanelEdit);
   editLayout->setContentsMargins(0, 0, 0, 0);
-  splitter->addWidget(left);
+  splitter->addWidget(CataloguePanel);
   splitter->addWidget(PanelEdit);
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({529, 1284 - 529});
   setCentralWidget(splitter);
 
   // The long-lived windows, in the order the rest of the program expects them.
-  ConnectForm = new TConnectForm(this);
-  EditForm = new TEditForm(this, true);
+  ConnectForm = new TConnectForm(Connection, this);
+  EditForm = new TEditForm(Connection, this, true);
   editLayout->addWidget(EditForm);
-
-  ShowStatusBarInfo();
-  SetSelCount(0);
+  WireCatalogue();
+  connect(&Connection, &TConnectionService::Changed, this, &TMainForm::ConnectionChanged);
 }
 
 TMainForm::~TMainForm() {
-  if (MainForm == this) MainForm = nullptr;
-  // The tree is destroyed with the widgets, after the catalogue it shows: it must not read
-  // freed entries while it goes.
-  if (PrcModel) PrcModel->Clear();
+  // The panel's tree reads the catalogue's entries in place; it lets go of them before
+  // the catalogue (a member) goes.
+  delete CataloguePanel;
+}
+
+void TMainForm::WireCatalogue() {
+  TCataloguePanel* panel = CataloguePanel;
+  connect(panel, &TCataloguePanel::FocusChanged, this, [this](TPrcInfo* left, TPrcInfo* current) {
+    // The caret line of the entry being left is where the preview returns to it.
+    if (left) left->Line = EditForm->SynEdit->CaretLine() + 1;
+    ShowDefinition(current);
+  });
+  connect(panel, &TCataloguePanel::OpenRequested, this, &TMainForm::mnNewEditClick);
+  connect(panel, &TCataloguePanel::EntryChanged, this, &TMainForm::ShowDefinition);
+  connect(panel, &TCataloguePanel::Cleared, this, [this] {
+    ShowDefinition(nullptr);
+    actShowTables->setEnabled(false);
+  });
+  connect(panel, &TCataloguePanel::FreezeRequested, this, &TMainForm::FreezeForm);
+  connect(panel, &TCataloguePanel::Loaded, this, [this](bool empty) {
+    if (empty) EditForm->SynEdit->setFocus();
+  });
+  connect(EditForm, &TEditForm::ReloadRequested, this, &TMainForm::mnReloadInfoClick);
+  connect(actRefresh, &QAction::triggered, panel, &TCataloguePanel::actRefreshExecute);
+  connect(actOpen, &QAction::triggered, panel, &TCataloguePanel::actOpenExecute);
+  connect(actSave, &QAction::triggered, panel, &TCataloguePanel::actSaveExecute);
+  connect(actStopLoading, &QAction::triggered, panel, &TCataloguePanel::StopLoading);
 }
 
 void TMainForm::CreateActions() {
@@ -114,8 +115,10 @@ void TMainForm::CreateActions() {
   actExit = makeAction(this, "actExit", "Выход", "Выход", 5);
   actHelp = makeAction(this, "actHelp", "Справка", "Справка", 8);
   actHelp->setShortcut(QKeySequence(Qt::Key_F1));
+  actHelp->setEnabled(false);  // the help page is still to be built
   actShowAllWnd = makeAction(this, "actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", -1);
   actShowAllWnd->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_QuoteLeft));
+  actShowAllWnd->setEnabled(false);  // tiling is still to be built
   actShowTables = makeAction(this, "actShowTables", "Таблицы", "Таблицы и представления", 9);
   actShowTables->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
   actShowTables->setEnabled(false);
@@ -127,45 +130,25 @@ void TMainForm::CreateActions() {
     addAction(a);
   }
 
+  // Esc stops a load wherever the focus is in this window; the frozen window enables it.
+  actStopLoading = new QAction(this);
+  actStopLoading->setObjectName(QStringLiteral("actStopLoading"));
+  actStopLoading->setShortcut(QKeySequence(Qt::Key_Escape));
+  actStopLoading->setEnabled(false);
+  addAction(actStopLoading);
+
   connect(actConnect, &QAction::triggered, this, &TMainForm::actConnectExecute);
   connect(actNew, &QAction::triggered, this, &TMainForm::actNewExecute);
   connect(actExit, &QAction::triggered, this, &QWidget::close);
 }
 
 void TMainForm::CreateMenus() {
-  MenuPrcVT = new QMenu(this);
-  MenuPrcVT->setObjectName(QStringLiteral("MenuPrcVT"));
-  // The keys of these items are handled by the tree itself; the tab only puts the key text
-  // in the menu's short-cut column.
-  mnSelectNode = makeItem(MenuPrcVT, "mnSelectNode", "Выделить\tSpace");
-  mnFindNext = makeItem(MenuPrcVT, "mnFindNext", "Следующее выделение\tAlt+Down");
-  mnFindPrevious = makeItem(MenuPrcVT, "mnFindPrevious", "Предыдущее выделение\tAlt+Up");
-  MenuPrcVT->addSeparator();
-  mnNewEdit = makeItem(MenuPrcVT, "mnNewEdit", "Открыть в новом окне\tEnter");
-  mnObjRunCode = makeItem(MenuPrcVT, "mnObjRunCode", "Построить код вызова");
-  mnObjRunCode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-  mnExpand = makeItem(MenuPrcVT, "mnExpand", "Развернуть полностью");
-  mnExpand->setShortcut(QKeySequence(Qt::Key_F4));
-  mnReloadInfo = makeItem(MenuPrcVT, "mnReloadInfo", "Перечитать из БД");
-  mnReloadInfo->setShortcut(QKeySequence(Qt::Key_F5));
-  mnReloadInfo->setEnabled(false);
-  MenuPrcVT->addSeparator();
-  mnFilter = makeItem(MenuPrcVT, "mnFilter", "Фильтр");
-  mnFilter->setShortcut(QKeySequence(Qt::Key_F7));
-  mnResetFilter = makeItem(MenuPrcVT, "mnResetFilter", "Снять фильтр\tAlt+F7");
-  mnCollapseAll = makeItem(MenuPrcVT, "mnCollapseAll", "Свернуть всё");
-  MenuPrcVT->addSeparator();
-
-  MenuPrcName = new QMenu(this);
-  MenuPrcName->setObjectName(QStringLiteral("MenuPrcName"));
-  mnAddBookmark = makeItem(MenuPrcName, "mnAddBookmark", "Добавить закладку");
-  mnDeleteBookmark = makeItem(MenuPrcName, "mnDeleteBookmark", "Удалить закладку");
-
   MenuWndButton = new QMenu(this);
   MenuWndButton->setObjectName(QStringLiteral("MenuWndButton"));
   MenuWndButton->addAction(actShowAllWnd);
   mnShowAllWnd = actShowAllWnd;
   mnCloseForms = makeItem(MenuWndButton, "mnCloseForms", "Закрыть все окна");
+  mnCloseForms->setEnabled(false);
   MenuWndButton->addSeparator();
 }
 
@@ -196,6 +179,7 @@ void TMainForm::CreateToolBar() {
   tbWindows->setAutoRaise(true);
   tbWindows->setMenu(MenuWndButton);
   tbWindows->setPopupMode(QToolButton::InstantPopup);
+  tbWindows->setEnabled(false);  // the window list is still to be built
   bar->addWidget(tbWindows);
   blank(false);
   bar->addAction(actExit);
@@ -203,87 +187,12 @@ void TMainForm::CreateToolBar() {
     if (b->defaultAction() || b == tbWindows) b->setFixedSize(39, 38);
 }
 
-void TMainForm::CreateLeftPanel(QWidget* parent) {
-  parent->setMinimumWidth(200);
-  auto* column = new QVBoxLayout(parent);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  FilterBar = new QWidget(parent);
-  FilterBar->setObjectName(QStringLiteral("FilterBar"));
-  FilterBar->setFixedHeight(36);
-  auto* row = new QHBoxLayout(FilterBar);
-  row->setContentsMargins(4, 0, 4, 0);
-  QFont big(QStringLiteral("Tahoma"));
-  big.setPointSize(10);
-  row->addWidget(makeLabel(QStringLiteral("Имя"), FilterBar));
-  cbPrcName = new QComboBox(FilterBar);
-  cbPrcName->setObjectName(QStringLiteral("cbPrcName"));
-  cbPrcName->setEditable(true);
-  cbPrcName->setInsertPolicy(QComboBox::NoInsert);
-  cbPrcName->setMaxVisibleItems(40);
-  cbPrcName->setFont(big);
-  cbPrcName->setMinimumWidth(120);
-  cbPrcName->setMaximumWidth(281);
-  cbPrcName->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(cbPrcName, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& p) { MenuPrcName->popup(cbPrcName->mapToGlobal(p)); });
-  row->addWidget(cbPrcName, 1);
-  row->addWidget(makeLabel(QStringLiteral("Владелец"), FilterBar));
-  cbOwner = new QComboBox(FilterBar);
-  cbOwner->setObjectName(QStringLiteral("cbOwner"));
-  cbOwner->setMaxVisibleItems(40);
-  cbOwner->setFont(big);
-  cbOwner->setFixedWidth(122);
-  cbOwner->setFocusPolicy(Qt::ClickFocus);
-  row->addWidget(cbOwner);
-  btnFilter = new QToolButton(FilterBar);
-  btnFilter->setObjectName(QStringLiteral("btnFilter"));
-  btnFilter->setCheckable(true);
-  btnFilter->setFixedSize(24, 24);
-  btnFilter->setToolTip(QStringLiteral("Установить фильтр (F7)"));
-  btnFilter->setText(QStringLiteral("Ф"));
-  row->addWidget(btnFilter);
-  column->addWidget(FilterBar);
-
-  edFile = new QLineEdit(parent);
-  edFile->setObjectName(QStringLiteral("edFile"));
-  edFile->setReadOnly(true);
-  QPalette pal = edFile->palette();
-  pal.setColor(QPalette::Text, Qt::blue);
-  edFile->setPalette(pal);
-  edFile->hide();
-  column->addWidget(edFile);
-
-  PrcVT = new QTreeView(parent);
-  PrcVT->setObjectName(QStringLiteral("PrcVT"));
-  PrcVT->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(PrcVT, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& p) { MenuPrcVT->popup(PrcVT->viewport()->mapToGlobal(p)); });
-  for (QAction* a : MenuPrcVT->actions()) {
-    if (a->shortcut().isEmpty()) continue;
-    a->setShortcutContext(Qt::WidgetShortcut);
-    PrcVT->addAction(a);
-  }
-  column->addWidget(PrcVT, 1);
-  SetupPrcVT();
-
-  MainStatusBar = new StatusPanels({30, 210, 150, 50}, parent);
-  MainStatusBar->setObjectName(QStringLiteral("MainStatusBar"));
-  // Panel 0 is the connection lamp: green while DB is open, red otherwise.
-  MainStatusBar->setPanelPainter(0, [this](QPainter& p, const QRect& r) {
-    p.fillRect(QRect(QPoint(6, 6), QPoint(r.width() - 6 - 1, r.height() - 1 - 1)),
-               DB.isOpen() ? QColor(0x00, 0x80, 0x00) : QColor(0xFF, 0x00, 0x00));
-  });
-  column->addWidget(MainStatusBar);
-}
-
 void TMainForm::FreezeForm(bool FlFreeze) {
   m_frozen = FlFreeze;
   // Blocked signals keep an action from running while its look stays as it is.
   for (QAction* a : MainActionList) a->blockSignals(FlFreeze);
-  FilterBar->setEnabled(!FlFreeze);
-  PrcVT->setEnabled(!FlFreeze);
+  CataloguePanel->SetFrozen(FlFreeze);
+  actStopLoading->setEnabled(FlFreeze);
   if (FlFreeze && !focusWidget()) setFocus();
 }
 
@@ -299,24 +208,6 @@ bool TMainForm::IsActiveQuery() const {
   for (TEditForm* f : EditForms())
     if (f->Process) return true;
   return false;
-}
-
-void TMainForm::ShowStatusBarInfo() {
-  int total = 0, shown = 0;
-  if (auto* model = PrcVT->model()) {
-    total = model->rowCount();
-    for (int i = 0; i < total; ++i)
-      if (!PrcVT->isRowHidden(i, QModelIndex())) ++shown;
-  }
-  MainStatusBar->setPanelText(1, QStringLiteral("Всего объектов: %1").arg(PrcList.size()));
-  QString text = QStringLiteral("Показано: %1").arg(shown);
-  if (Filter.IsOn) text += QStringLiteral(" (Фильтр)");
-  MainStatusBar->setPanelText(2, text);
-}
-
-void TMainForm::SetSelCount(int value) {
-  FSelCount = value;
-  MainStatusBar->setPanelText(3, value == 0 ? QString() : QStringLiteral("Выделено: %1").arg(value));
 }
 
 void TMainForm::LoadGlobalSettings() {
@@ -346,14 +237,6 @@ void TMainForm::showEvent(QShowEvent* event) {
     m_settingsLoaded = true;
     LoadGlobalSettings();
   }
-}
-
-void TMainForm::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    FStopLoading = true;
-    return;
-  }
-  QMainWindow::keyPressEvent(event);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -388,9 +271,84 @@ void TMainForm::StopQueriesAtExit() {
 }
 
 void TMainForm::actNewExecute() {
-  // The window takes EditForm's font and colour and follows the connection by itself.
-  auto* form = new TEditForm(this);
+  TEditForm* form = NewEditForm();
   form->ShowStatusBarInfo();
   form->show();
 }
+
+TEditForm* TMainForm::NewEditForm() {
+  // The window follows the connection by itself.
+  auto* form = new TEditForm(Connection, this);
+  form->CopyLookFrom(EditForm);
+  return form;
+}
+
+TEditForm* TMainForm::OpenInQueryWindow(const QString& fileName) {
+  TEditForm* form = NewEditForm();
+  if (!form->OpenFile(fileName)) {
+    delete form;
+    return nullptr;
+  }
+  form->show();
+  return form;
+}
+
+void TMainForm::ShowDefinition(TPrcInfo* info) {
+  EditForm->ShowDefinition(info);
+  // The caret line the entry had when the tree's focus last left it (kept by the tree).
+  if (info && info->Line != 0) EditForm->SynEdit->CaretToLineCentred(info->Line - 1);
+}
+
+void TMainForm::mnNewEditClick() {
+  TPrcInfo* info = FocusedPrcInfo();
+  if (!info) return;
+  TEditForm* form = NewEditForm();
+  form->ShowDefinition(info);
+  form->show();
+}
+
+void TMainForm::actConnectExecute() {
+  if (IsActiveQuery()) {
+    platform::ui().message(this, QStringLiteral("Подключение"),
+                           QStringLiteral("Необходимо дождаться завершения всех запросов."),
+                           QMessageBox::Information);
+    return;
+  }
+  if (platform::ui().exec(ConnectForm) == QDialog::Accepted && !ConnectForm->chNoLoad->isChecked())
+    LoadObjList();
+  Connection.OnConnectStateChanged();
+}
+
+bool TMainForm::ConnectWith(const QString& connectionString) {
+  try {
+    Connection.Open(connectionString, ConnectForm->Describe());
+  } catch (const std::exception& e) {
+    Connection.OnConnectStateChanged();
+    platform::showException(this, QString::fromUtf8(e.what()));
+    return false;
+  }
+  LoadObjList();
+  Connection.OnConnectStateChanged();
+  return true;
+}
+
+void TMainForm::OnConnectStateChanged() { Connection.OnConnectStateChanged(); }
+
+void TMainForm::ConnectionChanged() {
+  setWindowTitle(Connection.Caption());
+  actRefresh->setEnabled(Connection.IsOpen());
+}
+
+bool TMainForm::CheckConnect() { return Connection.CheckConnect(this); }
+
+void TMainForm::LoadObjList() { CataloguePanel->LoadObjList(); }
+void TMainForm::ClearContent() { CataloguePanel->ClearContent(); }
+void TMainForm::actRefreshExecute() { CataloguePanel->actRefreshExecute(); }
+void TMainForm::mnReloadInfoClick() { CataloguePanel->mnReloadInfoClick(); }
+bool TMainForm::LoadFromFile(const QString& FileName) { return CataloguePanel->LoadFromFile(FileName); }
+void TMainForm::SavePrcList(const QString& FileName) { CataloguePanel->SavePrcList(FileName); }
+TPrcInfo* TMainForm::FocusedPrcInfo() const { return CataloguePanel->FocusedPrcInfo(); }
+void TMainForm::ShowStatusBarInfo() { CataloguePanel->ShowStatusBarInfo(); }
+int TMainForm::SelCount() const { return CataloguePanel->SelCount(); }
+void TMainForm::SetSelCount(int value) { CataloguePanel->SetSelCount(value); }
 

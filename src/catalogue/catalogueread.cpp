@@ -2,7 +2,6 @@
 
 #include "db/connection.h"
 #include "db/cursor.h"
-#include "platform/settings.h"
 
 namespace catalogue {
 namespace {
@@ -34,20 +33,6 @@ void ReadEntry(const QList<db::Value>& row, QHash<QString, QString>& owners, TPr
 }
 
 } // namespace
-
-db::CatalogueKinds KindsFromSettings() {
-  const auto& reg = platform::Settings::instance();
-  const auto key = platform::programKey();
-  auto flag = [&](const char* name, bool otherwise) {
-    const auto v = reg.readInt(key, QString::fromLatin1(name));
-    return v ? *v != 0 : otherwise;
-  };
-  db::CatalogueKinds kinds;
-  kinds.procedures = flag("LoadPrc", true);
-  kinds.functions = flag("LoadFun", true);
-  kinds.system = flag("LoadSys", false);
-  return kinds;
-}
 
 void ReadEntries(db::Connection& connection, const db::CatalogueKinds& kinds, TPrcList& list, TPrcDict& dict,
                  const LoadHooks& hooks) {

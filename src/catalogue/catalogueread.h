@@ -1,7 +1,6 @@
 #pragma once
 // Reading the catalogue from the connected server: the entries with their source in one
-// forward-only pass, their owners, and what one entry calls. No widgets here; the main
-// window adds the progress, the stop key and what the user sees.
+// forward-only pass, their owners, and what one entry calls.
 #include <QStringList>
 
 #include <functional>
@@ -21,9 +20,6 @@ struct LoadHooks {
   // Called with the number of entries after every 200th.
   std::function<void(qsizetype count)> every200;
 };
-
-// The kinds chosen in the connection dialog the last time it connected (the settings).
-db::CatalogueKinds KindsFromSettings();
 
 // Appends the entries to list and dict in the order the server sends them. Throws the
 // server's error, EStopOperation, or std::runtime_error "Duplicates not allowed".

@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "catalogue/prcinfo.h"
 #include "common/statuspanels.h"
 #include "common/uiutils.h"
 #include "connection/connectionservice.h"
@@ -442,6 +443,17 @@ void TEditForm::CreateToAlter() {
   ed->SendScintilla(QsciScintilla::SCI_REPLACETARGET, -1, "alter");
   ed->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 1UL);
   ed->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
+}
+
+void TEditForm::ShowDefinition(const TPrcInfo* info) {
+  // A newly shown entry never sits above the results of an earlier query.
+  ShowPanel(false);
+  SynEdit->setUpdatesEnabled(false);
+  SynEdit->SetUtf8Text(info ? info->Definition.toUtf8() : QByteArray());
+  if (info && m_connection.DB.dialect().definitionNeedsAlter()) CreateToAlter();
+  SynEdit->setUpdatesEnabled(true);
+  ShowStatusBarInfo();
+  MakeCaption();
 }
 
 QString TEditForm::GetFileDescr() const { return FileName.isEmpty() ? QStringLiteral("<новый>") : FileName; }

@@ -20,6 +20,7 @@ class QToolBar;
 class QToolButton;
 class StatusPanels;
 class TConnectionService;
+class TPrcInfo;
 class TProcess;
 class TResultPanel;
 class TRunner;
@@ -127,6 +128,10 @@ public:
   void ShowStatusBarInfo();
   // Turns the first "create" that starts a line outside comments into "alter".
   void CreateToAlter();
+  // Replaces the text by the entry's source (nothing for null), turned into an "alter"
+  // statement where the server needs one, closes the result panel and marks the text as
+  // unchanged; the caret goes to the top.
+  void ShowDefinition(const TPrcInfo* info);
   // The bound file, or "<новый>".
   QString GetFileDescr() const;
   // The first lines of the text, for the window list.

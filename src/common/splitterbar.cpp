@@ -1,4 +1,4 @@
-#include "editor/splitterbar.h"
+#include "common/splitterbar.h"
 
 #include <QMouseEvent>
 

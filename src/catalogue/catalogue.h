@@ -1,0 +1,52 @@
+#pragma once
+// The catalogue: the database's procedures and functions with their source, as one list in
+// load order and a dictionary by key, and what the user filters them by. No widget here: the
+// catalogue panel shows it, the command line saves it, tests use it alone.
+//
+// Loads run on the user-interface thread; the progress hook may let pending events through
+// (the panel repaints and takes Esc there), so FStopLoading may be set by such an event,
+// and the load ends at the next row with EStopOperation.
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+#include "catalogue/prcinfo.h"
+#include "db/dialect.h"
+
+namespace db {
+class Connection;
+}
+
+class TCatalogue {
+public:
+  TPrcList PrcList;
+  TPrcDict PrcDict;
+  TFilter Filter;
+  // The owners of the entries, sorted, as the owner box lists them.
+  QStringList Owners;
+  // Asks the load going on to stop.
+  bool FStopLoading = false;
+
+  // Called with the number of entries done: every 200 from the server, 500 from a file.
+  using Progress = std::function<void(qsizetype count)>;
+
+  // Forgets every entry. Whatever shows the entries must let go of them first.
+  void Clear();
+  // Reads the entries and their owners from the server, in its order. Throws the
+  // server's error or EStopOperation; the catalogue may then hold part of the entries.
+  void Load(db::Connection& connection, const db::CatalogueKinds& kinds, const Progress& progress = {});
+  // Reads an object list file; throws its error, leaving the catalogue empty.
+  void LoadFile(const QString& fileName, const Progress& progress = {});
+  // Writes the entries to an object list file, in their order; throws with the reason.
+  static void SaveFile(const QString& fileName, const std::vector<const TPrcInfo*>& entries,
+                       const Progress& progress = {});
+  // Every entry, in load order.
+  std::vector<const TPrcInfo*> Entries() const;
+
+  // Looks up what info calls (see catalogueread.h); throws the server's error.
+  void FindSubPrcs(db::Connection& connection, TPrcInfo& info) const;
+  // Reads the entry's source and dates again; throws with the reason, leaving the entry
+  // as it was.
+  static void Reload(db::Connection& connection, TPrcInfo& info);
+};

@@ -1,0 +1,501 @@
+#include "catalogue/cataloguepanel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/prctreemodel.h"
+#include "common/statuspanels.h"
+#include "common/uiutils.h"
+#include "connection/connectionservice.h"
+#include "platform/cursorguard.h"
+#include "platform/ui.h"
+
+namespace {
+
+const QString& dblFilter() {
+  static const QString filter = QStringLiteral("Список объектов БД (*.dbl);;Все файлы (*.*)");
+  return filter;
+}
+
+QLabel* makeLabel(const QString& text, QWidget* parent) { return new QLabel(text, parent); }
+
+// The selection is blue with white text while the tree has the keyboard focus, grey
+// otherwise, whether or not the window is the active one.
+void ShowFocus(QTreeView* vt, bool focused) {
+  QPalette pal = vt->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    pal.setColor(group, QPalette::Highlight, focused ? QColor(0x33, 0x66, 0xCC) : QColor(0xA0, 0xA0, 0xA0));
+    pal.setColor(group, QPalette::HighlightedText, focused ? Qt::white : Qt::black);
+  }
+  vt->setPalette(pal);
+}
+
+// The tree's look follows its keyboard focus.
+class PrcVTEvents : public QObject {
+public:
+  PrcVTEvents(QTreeView* tree, TCataloguePanel* panel) : QObject(tree), m_panel(panel) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The tree loses the focus also while the window is being destroyed: only the tree
+    // itself is touched then.
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+      ShowFocus(static_cast<QTreeView*>(watched), event->type() == QEvent::FocusIn);
+    return false;
+  }
+
+private:
+  TCataloguePanel* m_panel;
+};
+
+constexpr int kExpandLimit = 100;
+
+// Expands node and, depth first, its children, each entry once: an entry met again (called
+// from several places, or calling itself) stays collapsed there, which also ends cycles.
+void ExpandNode(QTreeView* vt, TPrcTreeModel* model, const QModelIndex& node, std::vector<TPrcInfo*>& visited,
+                bool& stop) {
+  TPrcInfo* entry = model->Entry(node);
+  if (stop || std::find(visited.begin(), visited.end(), entry) != visited.end()) return;
+  // The view defers its own fetching to its next layout; the children are needed now.
+  if (model->canFetchMore(node)) model->fetchMore(node);
+  // A node known to have no children counts as expanded but shows nothing to expand.
+  if (model->hasChildren(node)) vt->expand(node);
+  visited.push_back(entry);
+  stop = visited.size() == kExpandLimit;
+  for (int row = 0; row < model->rowCount(node); ++row) ExpandNode(vt, model, model->index(row, 0, node), visited, stop);
+}
+
+} // namespace
+
+TCataloguePanel::TCataloguePanel(TCatalogue& catalogue, TConnectionService& connection, QWidget* parent)
+    : QWidget(parent), Catalogue(catalogue), m_connection(connection) {
+  setObjectName(QStringLiteral("PanelLeft"));
+  CreateMenus();
+  CreateControls();
+  SetupPrcVT();
+  connect(&m_connection, &TConnectionService::Changed, this, [this] {
+    MainStatusBar->update();
+    mnReloadInfo->setEnabled(m_connection.IsOpen());
+  });
+  ShowStatusBarInfo();
+  SetSelCount(0);
+}
+
+TCataloguePanel::~TCataloguePanel() {
+  // The tree is destroyed with the widgets, after the catalogue it shows may be gone: it
+  // must not read freed entries while it goes.
+  PrcModel->Clear();
+}
+
+void TCataloguePanel::CreateMenus() {
+  MenuPrcVT = new QMenu(this);
+  MenuPrcVT->setObjectName(QStringLiteral("MenuPrcVT"));
+  mnSelectNode = makeItem(MenuPrcVT, "mnSelectNode", "Выделить\tSpace");
+  mnFindNext = makeItem(MenuPrcVT, "mnFindNext", "Следующее выделение\tAlt+Down");
+  mnFindPrevious = makeItem(MenuPrcVT, "mnFindPrevious", "Предыдущее выделение\tAlt+Up");
+  MenuPrcVT->addSeparator();
+  mnNewEdit = makeItem(MenuPrcVT, "mnNewEdit", "Открыть в новом окне\tEnter");
+  mnNewEdit->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+  mnObjRunCode = makeItem(MenuPrcVT, "mnObjRunCode", "Построить код вызова");
+  mnObjRunCode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+  mnExpand = makeItem(MenuPrcVT, "mnExpand", "Развернуть полностью");
+  mnExpand->setShortcut(QKeySequence(Qt::Key_F4));
+  mnReloadInfo = makeItem(MenuPrcVT, "mnReloadInfo", "Перечитать из БД");
+  mnReloadInfo->setShortcut(QKeySequence(Qt::Key_F5));
+  mnReloadInfo->setEnabled(false);
+  MenuPrcVT->addSeparator();
+  mnFilter = makeItem(MenuPrcVT, "mnFilter", "Фильтр");
+  mnFilter->setShortcut(QKeySequence(Qt::Key_F7));
+  mnResetFilter = makeItem(MenuPrcVT, "mnResetFilter", "Снять фильтр\tAlt+F7");
+  mnCollapseAll = makeItem(MenuPrcVT, "mnCollapseAll", "Свернуть всё");
+  MenuPrcVT->addSeparator();
+
+  MenuPrcName = new QMenu(this);
+  MenuPrcName->setObjectName(QStringLiteral("MenuPrcName"));
+  mnAddBookmark = makeItem(MenuPrcName, "mnAddBookmark", "Добавить закладку");
+  mnDeleteBookmark = makeItem(MenuPrcName, "mnDeleteBookmark", "Удалить закладку");
+
+  // Commands still to be built stay where they belong, disabled, so that nothing visible
+  // does nothing.
+  for (QAction* a : {mnSelectNode, mnFindNext, mnFindPrevious, mnObjRunCode, mnFilter, mnResetFilter, mnAddBookmark,
+                     mnDeleteBookmark})
+    a->setEnabled(false);
+
+  connect(mnNewEdit, &QAction::triggered, this, [this] {
+    if (TPrcInfo* info = FocusedPrcInfo()) emit OpenRequested(info);
+  });
+  connect(mnReloadInfo, &QAction::triggered, this, &TCataloguePanel::mnReloadInfoClick);
+  connect(mnExpand, &QAction::triggered, this, &TCataloguePanel::mnExpandClick);
+  connect(mnCollapseAll, &QAction::triggered, this, &TCataloguePanel::mnCollapseAllClick);
+}
+
+void TCataloguePanel::CreateControls() {
+  QWidget* parent = this;
+  parent->setMinimumWidth(200);
+  auto* column = new QVBoxLayout(parent);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  FilterBar = new QWidget(parent);
+  FilterBar->setObjectName(QStringLiteral("FilterBar"));
+  FilterBar->setFixedHeight(36);
+  auto* row = new QHBoxLayout(FilterBar);
+  row->setContentsMargins(4, 0, 4, 0);
+  QFont big(QStringLiteral("Tahoma"));
+  big.setPointSize(10);
+  row->addWidget(makeLabel(QStringLiteral("Имя"), FilterBar));
+  cbPrcName = new QComboBox(FilterBar);
+  cbPrcName->setObjectName(QStringLiteral("cbPrcName"));
+  cbPrcName->setEditable(true);
+  cbPrcName->setInsertPolicy(QComboBox::NoInsert);
+  cbPrcName->setMaxVisibleItems(40);
+  cbPrcName->setFont(big);
+  cbPrcName->setMinimumWidth(120);
+  cbPrcName->setMaximumWidth(281);
+  cbPrcName->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(cbPrcName, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { MenuPrcName->popup(cbPrcName->mapToGlobal(p)); });
+  row->addWidget(cbPrcName, 1);
+  row->addWidget(makeLabel(QStringLiteral("Владелец"), FilterBar));
+  cbOwner = new QComboBox(FilterBar);
+  cbOwner->setObjectName(QStringLiteral("cbOwner"));
+  cbOwner->setMaxVisibleItems(40);
+  cbOwner->setFont(big);
+  cbOwner->setFixedWidth(122);
+  cbOwner->setFocusPolicy(Qt::ClickFocus);
+  cbOwner->setEnabled(false);  // choosing an owner filters once the filter is built
+  row->addWidget(cbOwner);
+  btnFilter = new QToolButton(FilterBar);
+  btnFilter->setObjectName(QStringLiteral("btnFilter"));
+  btnFilter->setCheckable(true);
+  btnFilter->setFixedSize(24, 24);
+  btnFilter->setToolTip(QStringLiteral("Установить фильтр (F7)"));
+  btnFilter->setText(QStringLiteral("Ф"));
+  btnFilter->setEnabled(false);  // the filter is still to be built
+  row->addWidget(btnFilter);
+  column->addWidget(FilterBar);
+
+  edFile = new QLineEdit(parent);
+  edFile->setObjectName(QStringLiteral("edFile"));
+  edFile->setReadOnly(true);
+  QPalette pal = edFile->palette();
+  pal.setColor(QPalette::Text, Qt::blue);
+  edFile->setPalette(pal);
+  edFile->hide();
+  column->addWidget(edFile);
+
+  PrcVT = new QTreeView(parent);
+  PrcVT->setObjectName(QStringLiteral("PrcVT"));
+  PrcVT->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(PrcVT, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { MenuPrcVT->popup(PrcVT->viewport()->mapToGlobal(p)); });
+  for (QAction* a : MenuPrcVT->actions()) {
+    if (a->shortcut().isEmpty()) continue;
+    a->setShortcutContext(Qt::WidgetShortcut);
+    PrcVT->addAction(a);
+  }
+  column->addWidget(PrcVT, 1);
+  SetupPrcVT();
+
+  MainStatusBar = new StatusPanels({30, 210, 150, 50}, parent);
+  MainStatusBar->setObjectName(QStringLiteral("MainStatusBar"));
+  // Panel 0 is the connection lamp: green while the connection is open, red otherwise.
+  MainStatusBar->setPanelPainter(0, [this](QPainter& p, const QRect& r) {
+    p.fillRect(QRect(QPoint(6, 6), QPoint(r.width() - 6 - 1, r.height() - 1 - 1)),
+               m_connection.IsOpen() ? QColor(0x00, 0x80, 0x00) : QColor(0xFF, 0x00, 0x00));
+  });
+  column->addWidget(MainStatusBar);
+}
+
+void TCataloguePanel::SetupPrcVT() {
+  QFont font(QStringLiteral("Tahoma"));
+  font.setPointSize(8);
+  PrcVT->setFont(font);
+  PrcModel = new TPrcTreeModel(Catalogue.PrcList, this);
+  PrcModel->setFont(font);
+  PrcModel->FindSubPrcs = [this](TPrcInfo* info) { FindSubPrcs(info); };
+  PrcVT->setModel(PrcModel);
+  PrcVT->setItemDelegate(new TPrcTreeDelegate(PrcVT));
+  PrcVT->setUniformRowHeights(true);
+  PrcVT->setSelectionMode(QAbstractItemView::SingleSelection);
+  PrcVT->setSelectionBehavior(QAbstractItemView::SelectRows);
+  PrcVT->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  PrcVT->setAllColumnsShowFocus(true);
+
+  QPalette pal = PrcVT->palette();
+  pal.setColor(QPalette::Base, Qt::white);
+  PrcVT->setPalette(pal);
+  ShowFocus(PrcVT, false);
+
+  QHeaderView* header = PrcVT->header();
+  header->setStretchLastSection(false);
+  header->setSectionsMovable(true);
+  header->setSectionsClickable(true);
+  header->setSectionResizeMode(QHeaderView::Interactive);
+  const int widths[] = {200, 65, 120, 120};
+  for (int i = 0; i < TPrcTreeModel::ColumnCount; ++i) header->resizeSection(i, widths[i]);
+  header->setSortIndicator(-1, Qt::AscendingOrder);
+  PrcVT->setSortingEnabled(true);
+  // The view has sorted by the time the click is reported.
+  connect(header, &QHeaderView::sectionClicked, this,
+          [this] { PrcVT->scrollTo(PrcVT->currentIndex(), QAbstractItemView::PositionAtCenter); });
+
+  connect(PrcVT->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current, const QModelIndex& previous) {
+            emit FocusChanged(PrcModel->Entry(previous), PrcModel->Entry(current));
+          });
+  PrcVT->installEventFilter(new PrcVTEvents(PrcVT, this));
+}
+
+TPrcInfo* TCataloguePanel::FocusedPrcInfo() const { return PrcModel->Entry(PrcVT->currentIndex()); }
+
+void TCataloguePanel::FocusNode(const QModelIndex& index) {
+  PrcVT->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void TCataloguePanel::PrcInfoChanged(TPrcInfo* info) { PrcModel->PrcInfoChanged(info); }
+
+void TCataloguePanel::mnExpandClick() {
+  const QModelIndex focused = PrcVT->currentIndex();
+  if (!focused.isValid()) return;
+  std::vector<TPrcInfo*> visited;
+  bool stop = false;
+  ExpandNode(PrcVT, PrcModel, focused.siblingAtColumn(0), visited, stop);
+  if (stop)
+    platform::ui().message(this, platform::applicationTitle(), QStringLiteral("Показаны первые 100 узлов дерева."),
+                           QMessageBox::NoIcon);
+}
+
+void TCataloguePanel::mnCollapseAllClick() { PrcVT->collapseAll(); }
+
+void TCataloguePanel::SetFrozen(bool frozen) {
+  FilterBar->setEnabled(!frozen);
+  PrcVT->setEnabled(!frozen);
+}
+
+void TCataloguePanel::ShowStatusBarInfo() {
+  int total = PrcModel->rowCount(), shown = 0;
+  for (int i = 0; i < total; ++i)
+    if (!PrcVT->isRowHidden(i, QModelIndex())) ++shown;
+  MainStatusBar->setPanelText(1, QStringLiteral("Всего объектов: %1").arg(Catalogue.PrcList.size()));
+  QString text = QStringLiteral("Показано: %1").arg(shown);
+  if (Catalogue.Filter.IsOn) text += QStringLiteral(" (Фильтр)");
+  MainStatusBar->setPanelText(2, text);
+}
+
+void TCataloguePanel::SetSelCount(int value) {
+  FSelCount = value;
+  MainStatusBar->setPanelText(3, value == 0 ? QString() : QStringLiteral("Выделено: %1").arg(value));
+}
+
+void TCataloguePanel::FillOwners() {
+  cbOwner->addItem(QStringLiteral("<Все>"));
+  cbOwner->setCurrentIndex(0);
+  cbOwner->addItems(Catalogue.Owners);
+  SetComboWidth(cbOwner);
+}
+
+void TCataloguePanel::StopLoading() { Catalogue.FStopLoading = true; }
+
+void TCataloguePanel::LoadObjList() {
+  if (!m_connection.CheckConnect(this)) return;
+  ClearContent();
+  std::optional<platform::CursorGuard> wait(std::in_place, platform::CursorGuard::Sql);
+  Catalogue.FStopLoading = false;
+  MainStatusBar->setPanelText(1, QStringLiteral("Получение списка объектов из БД..."));
+  MainStatusBar->repaint();
+  // "Таблицы" and "Представления" are the tables window's to load.
+  const db::CatalogueKinds kinds = m_connection.LoadOptions.Kinds();
+
+  auto fail = [&](auto showBox) {
+    ClearContent();
+    emit FreezeRequested(false);
+    wait.reset();
+    showBox();
+  };
+  try {
+    if (kinds.procedures || kinds.functions) {
+      emit FreezeRequested(true);
+      Catalogue.Load(m_connection.DB, kinds, [this](qsizetype count) {
+        MainStatusBar->setPanelText(1, QStringLiteral("Загружено объектов: %1").arg(count));
+        // The window repaints, and Esc reaches the stop, between rows.
+        QApplication::processEvents();
+      });
+      FillOwners();
+      emit FreezeRequested(false);
+    }
+    // The tables window loads its list here when tables or views are chosen (once for both).
+
+    PrcModel->Reset(!m_connection.DB.dialect().dependenciesQuery().isEmpty());
+    const bool empty = Catalogue.PrcList.empty();
+    if (!empty) FocusNode(PrcModel->index(0, 0));
+    // The name-completion popup sizes its procedure and table lists here.
+    ShowStatusBarInfo();
+    // The tables window shows itself here when it holds tables and the tree holds none.
+    if (!empty) cbPrcName->setFocus();
+    emit Loaded(empty);
+  } catch (const EStopOperation&) {
+    fail([this] {
+      platform::ui().message(this, QStringLiteral("Загрузка"), QStringLiteral("Загрузка прервана пользователем."),
+                             QMessageBox::Information);
+    });
+  } catch (const std::exception& e) {
+    const QString message = QString::fromUtf8(e.what());
+    fail([&] { platform::showError(this, QStringLiteral("Ошибка при загрузке объектов базы данных:"), message); });
+  }
+  emit FreezeRequested(false);
+}
+
+void TCataloguePanel::ClearContent() {
+  PrcModel->Clear();
+  emit Cleared();
+  SetSelCount(0);
+  PrcVT->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  Catalogue.Clear();
+  edFile->hide();
+  cbOwner->clear();
+  ResetFilter();
+  // The tables window empties its tree, list and owner box here and closes; the
+  // name-completion popup empties both of its lists.
+  ShowStatusBarInfo();
+}
+
+void TCataloguePanel::actRefreshExecute() {
+  const TPrcInfo* focused = FocusedPrcInfo();
+  const QString key = focused ? focused->GetKey() : QString();
+  LoadObjList();
+  if (key.isEmpty() || Catalogue.PrcList.empty()) return;
+  // Hidden rows count too: the entry is found even where a filter hides it.
+  for (int row = 0; row < PrcModel->rowCount(); ++row) {
+    const QModelIndex index = PrcModel->index(row, 0);
+    if (PrcModel->Entry(index)->GetKey() != key) continue;
+    FocusNode(index);
+    PrcVT->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    PrcVT->setFocus();
+    return;
+  }
+}
+
+void TCataloguePanel::FindSubPrcs(TPrcInfo* info) {
+  if (!m_connection.CheckConnect(this)) return;
+  QString error;
+  {
+    platform::CursorGuard wait(platform::CursorGuard::Sql);
+    try {
+      Catalogue.FindSubPrcs(m_connection.DB, *info);
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    }
+  }
+  if (!error.isEmpty()) platform::showException(this, error);
+}
+
+void TCataloguePanel::mnReloadInfoClick() {
+  TPrcInfo* info = FocusedPrcInfo();
+  if (!info || !m_connection.CheckConnect(this)) return;
+  try {
+    platform::CursorGuard wait(platform::CursorGuard::Sql);
+    TCatalogue::Reload(m_connection.DB, *info);
+  } catch (const std::exception& e) {
+    platform::showError(this, QStringLiteral("Ошибка при обновлении объекта:"), QString::fromUtf8(e.what()));
+    return;
+  }
+  PrcInfoChanged(info);
+  emit EntryChanged(info);
+}
+
+void TCataloguePanel::ResetFilter() {
+  Catalogue.Filter.IsOn = false;
+  btnFilter->setChecked(false);
+  // With the filter off every row shows (the owner choice joins in once the filter does).
+  for (int row = 0; row < PrcModel->rowCount(); ++row)
+    if (PrcVT->isRowHidden(row, QModelIndex())) PrcVT->setRowHidden(row, QModelIndex(), false);
+  ShowStatusBarInfo();
+}
+
+void TCataloguePanel::SetComboWidth(QComboBox* ACombo) {
+  const QFontMetrics metrics(ACombo->font());
+  int widest = 0;
+  for (int i = 0; i < ACombo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(ACombo->itemText(i)));
+  if (ACombo->width() < widest + 24) ACombo->view()->setMinimumWidth(widest + 24);
+}
+
+void TCataloguePanel::actSaveExecute() {
+  const QString fileName = platform::ui().saveFileName(this, QString(), QString(), dblFilter(), QStringLiteral("dbl"));
+  if (fileName.isEmpty()) return;
+  try {
+    SavePrcList(fileName);
+  } catch (const std::exception& e) {
+    platform::showException(this, QString::fromUtf8(e.what()));
+  }
+}
+
+void TCataloguePanel::actOpenExecute() {
+  const QString fileName = platform::ui().openFileName(this, QString(), QString(), dblFilter());
+  if (!fileName.isEmpty()) LoadFromFile(fileName);
+}
+
+void TCataloguePanel::SavePrcList(const QString& FileName) {
+  platform::CursorGuard wait;
+  emit FreezeRequested(true);
+  struct Restore {
+    TCataloguePanel* panel;
+    ~Restore() {
+      panel->ShowStatusBarInfo();
+      emit panel->FreezeRequested(false);
+    }
+  } restore{this};
+  // What the tree shows, in its order: rows hidden by the filter and callees stay out.
+  std::vector<const TPrcInfo*> shown;
+  for (int row = 0; row < PrcModel->rowCount(); ++row)
+    if (!PrcVT->isRowHidden(row, QModelIndex())) shown.push_back(PrcModel->Entry(PrcModel->index(row, 0)));
+  TCatalogue::SaveFile(FileName, shown, [this](qsizetype count) {
+    MainStatusBar->setPanelText(1, QStringLiteral("Записано объектов: %1").arg(count));
+    QApplication::processEvents();
+  });
+}
+
+bool TCataloguePanel::LoadFromFile(const QString& FileName) {
+  std::optional<platform::CursorGuard> wait(std::in_place);
+  ClearContent();
+  edFile->setText(QFileInfo(FileName).absoluteFilePath());
+  edFile->show();
+  MainStatusBar->setPanelText(1, QStringLiteral("Загрузка из файла..."));
+  MainStatusBar->repaint();
+  emit FreezeRequested(true);
+  try {
+    Catalogue.LoadFile(FileName, [this](qsizetype count) {
+      MainStatusBar->setPanelText(1, QStringLiteral("Загружено объектов: %1").arg(count));
+      QApplication::processEvents();
+    });
+  } catch (const std::exception& e) {
+    ClearContent();
+    emit FreezeRequested(false);
+    wait.reset();
+    platform::showError(this, QStringLiteral("Ошибка при загрузке файла:"), QString::fromUtf8(e.what()));
+    return false;
+  }
+  FillOwners();
+  // A file knows nothing of what its objects call: no expand buttons.
+  PrcModel->Reset(false);
+  if (!Catalogue.PrcList.empty()) FocusNode(PrcModel->index(0, 0));
+  ShowStatusBarInfo();
+  emit FreezeRequested(false);
+  cbPrcName->setFocus();
+  return true;
+}

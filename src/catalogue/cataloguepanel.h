@@ -1,0 +1,114 @@
+#pragma once
+// The catalogue panel, the left side of the main window: the filter bar, the object tree
+// (PrcVT) over the catalogue, the file a catalogue came from, and the status bar. It loads,
+// saves and re-reads the catalogue through TCatalogue and the connection service, and tells
+// the window around it what the user does with an entry (focus, open) by signals.
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QModelIndex;
+class QToolButton;
+class QTreeView;
+class StatusPanels;
+class TCatalogue;
+class TConnectionService;
+class TPrcInfo;
+class TPrcTreeModel;
+
+class TCataloguePanel : public QWidget {
+  Q_OBJECT
+public:
+  TCataloguePanel(TCatalogue& catalogue, TConnectionService& connection, QWidget* parent);
+  ~TCataloguePanel() override;
+
+  TCatalogue& Catalogue;
+
+  QWidget* FilterBar = nullptr;
+  QComboBox* cbPrcName = nullptr;
+  QComboBox* cbOwner = nullptr;
+  QToolButton* btnFilter = nullptr;
+  QLineEdit* edFile = nullptr;
+  QTreeView* PrcVT = nullptr;
+  TPrcTreeModel* PrcModel = nullptr;
+  StatusPanels* MainStatusBar = nullptr;
+
+  // Pop-up menu of the object tree; the keys of its items work in the tree.
+  QMenu* MenuPrcVT = nullptr;
+  QAction* mnSelectNode = nullptr;
+  QAction* mnFindNext = nullptr;
+  QAction* mnFindPrevious = nullptr;
+  QAction* mnNewEdit = nullptr;
+  QAction* mnObjRunCode = nullptr;
+  QAction* mnExpand = nullptr;
+  QAction* mnReloadInfo = nullptr;
+  QAction* mnFilter = nullptr;
+  QAction* mnResetFilter = nullptr;
+  QAction* mnCollapseAll = nullptr;
+  // Pop-up menu of the name box.
+  QMenu* MenuPrcName = nullptr;
+  QAction* mnAddBookmark = nullptr;
+  QAction* mnDeleteBookmark = nullptr;
+
+  // Reads the catalogue from the server (after the connection test), with progress in the
+  // status bar; Esc (StopLoading) ends it. Errors are shown in boxes.
+  void LoadObjList();
+  // Empties the catalogue and everything shown from it.
+  void ClearContent();
+  // Reloads and puts the focus back on the entry it was on.
+  void actRefreshExecute();
+  void StopLoading();
+
+  // Looks up the entries that info calls (on first expansion of one of its nodes).
+  void FindSubPrcs(TPrcInfo* info);
+  // Repaints every node that shows info, after the entry was changed in place.
+  void PrcInfoChanged(TPrcInfo* info);
+  void mnExpandClick();
+  void mnCollapseAllClick();
+  // Reads the focused entry again from the server.
+  void mnReloadInfoClick();
+
+  void actSaveExecute();
+  void actOpenExecute();
+  // Writes the entries the tree shows, in its order; throws with the error's text.
+  void SavePrcList(const QString& FileName);
+  // Replaces the catalogue with the file's entries; false (after the error box) on failure.
+  bool LoadFromFile(const QString& FileName);
+
+  void ResetFilter();
+  void SetComboWidth(QComboBox* ACombo);
+  void ShowStatusBarInfo();
+  int SelCount() const { return FSelCount; }
+  void SetSelCount(int value);
+
+  // The entry of the tree's focused node, or null.
+  TPrcInfo* FocusedPrcInfo() const;
+  void FocusNode(const QModelIndex& index);
+  // While a long load runs on this thread the filter bar and the tree take no input.
+  void SetFrozen(bool frozen);
+
+signals:
+  // The tree's focus moved from left to current (either may be null).
+  void FocusChanged(TPrcInfo* left, TPrcInfo* current);
+  // The entry is to be opened in a new query window.
+  void OpenRequested(TPrcInfo* info);
+  // The entry was changed in place (re-read) and is to be shown again.
+  void EntryChanged(TPrcInfo* info);
+  // Everything shown from the catalogue is to go.
+  void Cleared();
+  // A long load starts (true) or ends (false): the window suspends its commands.
+  void FreezeRequested(bool freeze);
+  // A load from the server ended; empty: the catalogue holds nothing.
+  void Loaded(bool empty);
+
+private:
+  void CreateMenus();
+  void CreateControls();
+  void SetupPrcVT();
+  void FillOwners();
+
+  TConnectionService& m_connection;
+  int FSelCount = 0;
+};
