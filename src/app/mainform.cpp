@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -53,12 +54,12 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName(QStringLiteral("Splitter"));
   CataloguePanel = new TCataloguePanel(Catalogue, Connection, splitter);
-  PanelEdit = new QWidget(splitter);
-  PanelEdit->setObjectName(QStringLiteral("PanelEdit"));
-  auto* editLayout = new QVBoxLayout(PanelEdit);
+  auto* panelEdit = new QWidget(splitter);
+  panelEdit->setObjectName(QStringLiteral("PanelEdit"));
+  auto* editLayout = new QVBoxLayout(panelEdit);
   editLayout->setContentsMargins(0, 0, 0, 0);
   splitter->addWidget(CataloguePanel);
-  splitter->addWidget(PanelEdit);
+  splitter->addWidget(panelEdit);
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({529, 1284 - 529});
   setCentralWidget(splitter);

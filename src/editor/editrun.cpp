@@ -2,6 +2,7 @@
 // over, and the result panel they fill.
 #include <QAction>
 
+#include "common/splitterbar.h"
 #include "common/statuspanels.h"
 #include "connection/connectionservice.h"
 #include "editor/editform.h"

@@ -1,6 +1,7 @@
 #pragma once
 // Shows a busy cursor for the guard's lifetime and restores the previous one however the
 // scope is left, exceptions included.
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace platform {
