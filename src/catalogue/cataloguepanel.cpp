@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,7 +46,8 @@ void ShowFocus(QTreeView* vt, bool focused) {
   vt->setPalette(pal);
 }
 
-// The tree's look follows its keyboard focus.
+// What the tree does beyond a plain view: its look follows its keyboard focus, and Enter
+// opens the focused entry rather than moving in the tree.
 class PrcVTEvents : public QObject {
 public:
   PrcVTEvents(QTreeView* tree, TCataloguePanel* panel) : QObject(tree), m_panel(panel) {}
@@ -55,7 +57,14 @@ protected:
     // The tree loses the focus also while the window is being destroyed: only the tree
     // itself is touched then.
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
-      ShowFocus(static_cast<QTreeView*>(watched), event->type() == QEvent::FocusIn);
+      if (auto* tree = qobject_cast<QTreeView*>(watched)) ShowFocus(tree, event->type() == QEvent::FocusIn);
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      m_panel->mnNewEdit->trigger();
+      return true;
+    }
     return false;
   }
 
@@ -110,7 +119,6 @@ void TCataloguePanel::CreateMenus() {
   mnFindPrevious = makeItem(MenuPrcVT, "mnFindPrevious", "Предыдущее выделение\tAlt+Up");
   MenuPrcVT->addSeparator();
   mnNewEdit = makeItem(MenuPrcVT, "mnNewEdit", "Открыть в новом окне\tEnter");
-  mnNewEdit->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
   mnObjRunCode = makeItem(MenuPrcVT, "mnObjRunCode", "Построить код вызова");
   mnObjRunCode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
   mnExpand = makeItem(MenuPrcVT, "mnExpand", "Развернуть полностью");

@@ -81,8 +81,10 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
 }
 
 TEditForm::~TEditForm() {
-  // The run going on, if any, ends before the window it reports to.
+  // The run going on, if any, ends before the window it reports to, and the result panel,
+  // whose grids still lose the focus as they go, tells this window nothing more.
   delete Runner;
+  Panel->disconnect(this);
 }
 
 void TEditForm::CreateActions() {
@@ -131,10 +133,14 @@ void TEditForm::CreateActions() {
     *d.target = a;
     ActionList << a;
   }
-  // Only these two carry keys of their own; every other key is the editor's (its own
-  // bindings or the window's key handler), so it works only while the editor has the focus.
+  // Keys reach commands as these short-cuts; every other key is the editor's own binding.
   actExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
   actReturn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft));
+  // The run keys work in the editor and in every result control under it.
+  actSQLExecute->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  actSQLStop->setShortcut(QKeySequence(Qt::Key_Escape));
+  actCloseRes->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Escape));
+  for (QAction* a : {actSQLExecute, actSQLStop, actCloseRes}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   addActions(ActionList);
 
   connect(actOpen, &QAction::triggered, this, &TEditForm::actOpenExecute);

@@ -27,7 +27,7 @@ class TRunner;
 class TSplitterBar;
 class TSynEdit;
 
-class TEditForm : public QMainWindow, private TRunSink {
+class TEditForm : public QMainWindow, public TRunSink {
   Q_OBJECT
 public:
   // docked: the first query window, which lives inside the main window's right panel.

@@ -26,11 +26,6 @@ void TEditForm::InstallRunner() {
   connect(actSQLExecute, &QAction::triggered, this, &TEditForm::actSQLExecuteExecute);
   connect(actSQLStop, &QAction::triggered, this, &TEditForm::actSQLStopExecute);
   connect(actCloseRes, &QAction::triggered, this, &TEditForm::actCloseResExecute);
-  // The run keys work in the editor and in every result control under it.
-  actSQLExecute->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-  actSQLStop->setShortcut(QKeySequence(Qt::Key_Escape));
-  actCloseRes->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Escape));
-  for (QAction* a : {actSQLExecute, actSQLStop, actCloseRes}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
 
   connect(Panel, &TResultPanel::StatusText, this,
           [this](const QString& text) { StatusBar->setPanelText(kGridStatusPanel, text); });

@@ -67,7 +67,11 @@ TResultPanel::TResultPanel(QWidget* parent) : QScrollArea(parent) {
   VTHeaderMenu->setObjectName(QStringLiteral("VTHeaderMenu"));
 }
 
-TResultPanel::~TResultPanel() { ShowPanel(false); }
+TResultPanel::~TResultPanel() {
+  // The window around is being destroyed too: nothing is told any more.
+  blockSignals(true);
+  ShowPanel(false);
+}
 
 // The panel's content: the controls one under the other.
 QVBoxLayout* TResultPanel::Stack() {

@@ -5,6 +5,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "app/mainform.h"
+#include "catalogue/cataloguepanel.h"
+#include "editor/synedit.h"
 #include "common/colors.h"
 #include "common/statuspanels.h"
 #include "editor/editform.h"
@@ -23,8 +25,8 @@ class TestMainForm : public QObject {
     Settings::resetInstance();
   }
   static QColor lampColor(TMainForm& f) {
-    f.MainStatusBar->resize(500, f.MainStatusBar->sizeHint().height());
-    return f.MainStatusBar->grab().toImage().pixelColor(15, 8);
+    f.CataloguePanel->MainStatusBar->resize(500, f.CataloguePanel->MainStatusBar->sizeHint().height());
+    return f.CataloguePanel->MainStatusBar->grab().toImage().pixelColor(15, 8);
   }
 
 private slots:
@@ -50,8 +52,9 @@ private slots:
     // A hidden action never runs, so Qt reports it disabled too.
     row("actCompare", "Сравнить", "Сравнить два списка", {}, false, false);
     row("actExit", "Выход", "Выход", {}, true);
-    row("actHelp", "Справка", "Справка", QKeySequence("F1"), true);
-    row("actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", QKeySequence("Ctrl+Alt+`"), true);
+    // Enabled once their windows are built.
+    row("actHelp", "Справка", "Справка", QKeySequence("F1"), false);
+    row("actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", QKeySequence("Ctrl+Alt+`"), false);
     row("actShowTables", "Таблицы", "Таблицы и представления", QKeySequence("Ctrl+F1"), false);
   }
   void actions() {
@@ -69,31 +72,31 @@ private slots:
   void treeMenu() {
     TMainForm f;
     QStringList captions;
-    for (QAction* a : f.MenuPrcVT->actions()) captions << (a->isSeparator() ? "-" : a->text());
+    for (QAction* a : f.CataloguePanel->MenuPrcVT->actions()) captions << (a->isSeparator() ? "-" : a->text());
     QCOMPARE(captions, (QStringList{"Выделить\tSpace", "Следующее выделение\tAlt+Down",
                                     "Предыдущее выделение\tAlt+Up", "-", "Открыть в новом окне\tEnter",
                                     "Построить код вызова", "Развернуть полностью", "Перечитать из БД", "-",
                                     "Фильтр", "Снять фильтр\tAlt+F7", "Свернуть всё", "-"}));
-    QCOMPARE(f.mnObjRunCode->shortcut(), QKeySequence("Ctrl+Return"));
-    QCOMPARE(f.mnExpand->shortcut(), QKeySequence("F4"));
-    QCOMPARE(f.mnReloadInfo->shortcut(), QKeySequence("F5"));
-    QVERIFY(!f.mnReloadInfo->isEnabled());
-    QCOMPARE(f.mnFilter->shortcut(), QKeySequence("F7"));
+    QCOMPARE(f.CataloguePanel->mnObjRunCode->shortcut(), QKeySequence("Ctrl+Return"));
+    QCOMPARE(f.CataloguePanel->mnExpand->shortcut(), QKeySequence("F4"));
+    QCOMPARE(f.CataloguePanel->mnReloadInfo->shortcut(), QKeySequence("F5"));
+    QVERIFY(!f.CataloguePanel->mnReloadInfo->isEnabled());
+    QCOMPARE(f.CataloguePanel->mnFilter->shortcut(), QKeySequence("F7"));
   }
 
   void statusPanels() {
     TMainForm f;
-    QCOMPARE(f.MainStatusBar->panelText(1), QString("Всего объектов: 0"));
-    QCOMPARE(f.MainStatusBar->panelText(2), QString("Показано: 0"));
-    QCOMPARE(f.MainStatusBar->panelText(3), QString());
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(1), QString("Всего объектов: 0"));
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(2), QString("Показано: 0"));
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(3), QString());
     f.SetSelCount(5);
-    QCOMPARE(f.MainStatusBar->panelText(3), QString("Выделено: 5"));
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(3), QString("Выделено: 5"));
     QCOMPARE(f.SelCount(), 5);
     f.SetSelCount(0);
-    QCOMPARE(f.MainStatusBar->panelText(3), QString());
-    f.Filter.IsOn = true;
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(3), QString());
+    f.Catalogue.Filter.IsOn = true;
     f.ShowStatusBarInfo();
-    QCOMPARE(f.MainStatusBar->panelText(2), QString("Показано: 0 (Фильтр)"));
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(2), QString("Показано: 0 (Фильтр)"));
     QCOMPARE(lampColor(f), QColor(0xFF, 0, 0));
   }
 
@@ -130,12 +133,12 @@ private slots:
     QVERIFY(ui.boxes.isEmpty());
     f.actOpen->trigger();
     QCOMPARE(runs, 0);
-    QVERIFY(!f.PrcVT->isEnabled());
-    QVERIFY(!f.FilterBar->isEnabled());
+    QVERIFY(!f.CataloguePanel->PrcVT->isEnabled());
+    QVERIFY(!f.CataloguePanel->FilterBar->isEnabled());
     f.FreezeForm(false);
     f.actOpen->trigger();
     QCOMPARE(runs, 1);
-    QVERIFY(f.PrcVT->isEnabled());
+    QVERIFY(f.CataloguePanel->PrcVT->isEnabled());
   }
 
   void globalSettings() {
@@ -167,16 +170,24 @@ private slots:
   void escapeSetsStopFlag() {
     TMainForm f;
     f.show();
-    f.setFocus();
-    QTest::keyClick(&f, Qt::Key_Escape);
-    QVERIFY(f.FStopLoading);
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    // Esc stops a load, which freezes the window; the focus may be in the docked editor.
+    f.FreezeForm(true);
+    f.EditForm->SynEdit->setFocus();
+    QTest::keyClick(f.EditForm->SynEdit, Qt::Key_Escape);
+    QVERIFY(f.Catalogue.FStopLoading);
+    f.FreezeForm(false);
+    f.Catalogue.FStopLoading = false;
+    QTest::keyClick(f.EditForm->SynEdit, Qt::Key_Escape);
+    QVERIFY(!f.Catalogue.FStopLoading);
   }
 
   void activeQueryGuardsConnect() {
     ScriptedUi ui;
     TMainForm f;
     db::Connection session;
-    TProcess running(f.EditForm, &session);
+    TProcess running(*f.EditForm, f.EditForm, &session);
     f.EditForm->Process = &running;
     QVERIFY(f.IsActiveQuery());
     f.actConnect->trigger();
@@ -196,7 +207,7 @@ private slots:
     f.show();
     // Never started, so it never ends: the window stays "running".
     db::Connection session;
-    TProcess stuck(f.EditForm, &session);
+    TProcess stuck(*f.EditForm, f.EditForm, &session);
     f.EditForm->Process = &stuck;
     ui.answers = {QMessageBox::Yes};
     QElapsedTimer t;

@@ -13,6 +13,8 @@
 
 #include "app/commandline.h"
 #include "app/mainform.h"
+#include "catalogue/cataloguepanel.h"
+#include "editor/synedit.h"
 #include "catalogue/objectlist.h"
 #include "catalogue/prctreemodel.h"
 #include "catfixture.h"
@@ -30,10 +32,10 @@ namespace {
 QString g_pgDb;
 
 void connectAndLoad(TMainForm& f, const QString& connection, bool functions = true) {
-  f.ConnectForm->chLoadPrc->setChecked(true);
-  f.ConnectForm->chLoadFun->setChecked(functions);
-  f.ConnectForm->chLoadSys->setChecked(false);
-  f.DB.open(connection);
+  f.Connection.LoadOptions.LoadPrc = true;
+  f.Connection.LoadOptions.LoadFun = functions;
+  f.Connection.LoadOptions.LoadSys = false;
+  f.Connection.DB.open(connection);
   f.LoadObjList();
   f.OnConnectStateChanged();
 }
@@ -41,15 +43,15 @@ void connectAndLoad(TMainForm& f, const QString& connection, bool functions = tr
 // The shown rows' keys, top level, in the tree's order.
 QStringList shownKeys(TMainForm& f) {
   QStringList out;
-  for (int row = 0; row < f.PrcModel->rowCount(); ++row)
-    if (!f.PrcVT->isRowHidden(row, {})) out << f.PrcModel->Entry(f.PrcModel->index(row, 0))->GetKey();
+  for (int row = 0; row < f.CataloguePanel->PrcModel->rowCount(); ++row)
+    if (!f.CataloguePanel->PrcVT->isRowHidden(row, {})) out << f.CataloguePanel->PrcModel->Entry(f.CataloguePanel->PrcModel->index(row, 0))->GetKey();
   return out;
 }
 
 QModelIndex rowOf(TMainForm& f, const QString& key) {
-  for (int row = 0; row < f.PrcModel->rowCount(); ++row) {
-    const QModelIndex i = f.PrcModel->index(row, 0);
-    if (f.PrcModel->Entry(i)->GetKey() == key) return i;
+  for (int row = 0; row < f.CataloguePanel->PrcModel->rowCount(); ++row) {
+    const QModelIndex i = f.CataloguePanel->PrcModel->index(row, 0);
+    if (f.CataloguePanel->PrcModel->Entry(i)->GetKey() == key) return i;
   }
   return {};
 }
@@ -66,12 +68,12 @@ int expandedCount(QTreeView* vt, const QModelIndex& parent = {}) {
 
 QStringList ownerItems(TMainForm& f) {
   QStringList out;
-  for (int i = 0; i < f.cbOwner->count(); ++i) out << f.cbOwner->itemText(i);
+  for (int i = 0; i < f.CataloguePanel->cbOwner->count(); ++i) out << f.CataloguePanel->cbOwner->itemText(i);
   return out;
 }
 
 void clickHeader(TMainForm& f, int section) {
-  QHeaderView* h = f.PrcVT->header();
+  QHeaderView* h = f.CataloguePanel->PrcVT->header();
   QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(section) + 10, 5));
 }
 
@@ -139,24 +141,24 @@ private slots:
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
     QVERIFY(ui.boxes.isEmpty());
     const int n = catfixture::pgEntryCount();
-    QCOMPARE(f.PrcModel->rowCount(), n);
-    QCOMPARE(f.MainStatusBar->panelText(1), QString("Всего объектов: %1").arg(n));
-    QCOMPARE(f.MainStatusBar->panelText(2), QString("Показано: %1").arg(n));
+    QCOMPARE(f.CataloguePanel->PrcModel->rowCount(), n);
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(1), QString("Всего объектов: %1").arg(n));
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(2), QString("Показано: %1").arg(n));
     QCOMPARE(ownerItems(f), (QStringList{"<Все>", "app", "public", "отчёты"}));
-    QCOMPARE(f.cbOwner->currentIndex(), 0);
-    QVERIFY(f.edFile->isHidden());
+    QCOMPARE(f.CataloguePanel->cbOwner->currentIndex(), 0);
+    QVERIFY(f.CataloguePanel->edFile->isHidden());
     QVERIFY(f.actRefresh->isEnabled());
     // The first node is focused and selected, and the name box has the keyboard focus.
-    QCOMPARE(f.PrcVT->currentIndex().row(), 0);
-    QVERIFY(f.PrcVT->selectionModel()->isRowSelected(0, {}));
-    QCOMPARE(f.FocusedPrcInfo(), f.PrcList[0].get());
-    QVERIFY(f.cbPrcName->hasFocus());
+    QCOMPARE(f.CataloguePanel->PrcVT->currentIndex().row(), 0);
+    QVERIFY(f.CataloguePanel->PrcVT->selectionModel()->isRowSelected(0, {}));
+    QCOMPARE(f.FocusedPrcInfo(), f.Catalogue.PrcList[0].get());
+    QVERIFY(f.CataloguePanel->cbPrcName->hasFocus());
 
     QStringList headers;
-    for (int c = 0; c < 4; ++c) headers << f.PrcModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int c = 0; c < 4; ++c) headers << f.CataloguePanel->PrcModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     QCOMPARE(headers, (QStringList{"Name", "Owner", "Created", "Modified"}));
-    QCOMPARE(f.PrcVT->header()->sectionSize(0), 200);
-    QCOMPARE(f.PrcVT->header()->sectionSize(1), 65);
+    QCOMPARE(f.CataloguePanel->PrcVT->header()->sectionSize(0), 200);
+    QCOMPARE(f.CataloguePanel->PrcVT->header()->sectionSize(1), 65);
     const QModelIndex fact = rowOf(f, "public.fact");
     QCOMPARE(fact.data().toString(), QString("fact"));
     QCOMPARE(fact.siblingAtColumn(1).data().toString(), QString("public"));
@@ -165,7 +167,7 @@ private slots:
     QCOMPARE(fact.data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0, 0));
     QVERIFY(!rowOf(f, "app.doit").data(Qt::ForegroundRole).isValid());
     // Every node of a database catalogue offers to expand before anyone knows.
-    QVERIFY(f.PrcModel->hasChildren(rowOf(f, "public.leaf")));
+    QVERIFY(f.CataloguePanel->PrcModel->hasChildren(rowOf(f, "public.leaf")));
   }
 
   // The selected row is blue while the tree has the keyboard focus, grey when it has not.
@@ -179,12 +181,12 @@ private slots:
       return qAbs(a.red() - b.red()) < 20 && qAbs(a.green() - b.green()) < 20 && qAbs(a.blue() - b.blue()) < 20;
     };
     auto background = [&] {
-      const QRect row = f.PrcVT->visualRect(f.PrcVT->currentIndex());
-      return f.PrcVT->viewport()->grab().toImage().pixelColor(row.right() - 3, row.center().y());
+      const QRect row = f.CataloguePanel->PrcVT->visualRect(f.CataloguePanel->PrcVT->currentIndex());
+      return f.CataloguePanel->PrcVT->viewport()->grab().toImage().pixelColor(row.right() - 3, row.center().y());
     };
-    QVERIFY(f.cbPrcName->hasFocus());
+    QVERIFY(f.CataloguePanel->cbPrcName->hasFocus());
     QVERIFY2(near(background(), QColor(0xA0, 0xA0, 0xA0)), qPrintable(background().name()));
-    f.PrcVT->setFocus();
+    f.CataloguePanel->PrcVT->setFocus();
     QVERIFY2(near(background(), QColor(0x33, 0x66, 0xCC)), qPrintable(background().name()));
   }
 
@@ -194,10 +196,10 @@ private slots:
     TMainForm f;
     const QString path = writeCatalogueFile("marks.dbl", {{"dbo", "a", 1}, {"dbo", "b", 2}});
     QVERIFY(f.LoadFromFile(path));
-    f.PrcList[1]->Selected = true;
-    f.PrcInfoChanged(f.PrcList[1].get());
-    QVERIFY(f.PrcModel->index(1, 2).data(Qt::FontRole).value<QFont>().bold());
-    QVERIFY(!f.PrcModel->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+    f.Catalogue.PrcList[1]->Selected = true;
+    f.CataloguePanel->PrcInfoChanged(f.Catalogue.PrcList[1].get());
+    QVERIFY(f.CataloguePanel->PrcModel->index(1, 2).data(Qt::FontRole).value<QFont>().bold());
+    QVERIFY(!f.CataloguePanel->PrcModel->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
   }
 
   // Esc is seen where the load lets the window breathe (every 200 entries), wherever the
@@ -209,7 +211,7 @@ private slots:
     f.EditForm->SynEdit->setFocus();
     QString progress;
     QTimer::singleShot(0, &f, [&] {
-      progress = f.MainStatusBar->panelText(1);
+      progress = f.CataloguePanel->MainStatusBar->panelText(1);
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
     });
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
@@ -218,20 +220,20 @@ private slots:
     QCOMPARE(ui.boxes[0].caption, QString("Загрузка"));
     QCOMPARE(ui.boxes[0].text, QString("Загрузка прервана пользователем."));
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Information);
-    QVERIFY(f.PrcList.empty());
-    QVERIFY(f.PrcDict.isEmpty());
-    QCOMPARE(f.PrcModel->rowCount(), 0);
-    QCOMPARE(f.cbOwner->count(), 0);
+    QVERIFY(f.Catalogue.PrcList.empty());
+    QVERIFY(f.Catalogue.PrcDict.isEmpty());
+    QCOMPARE(f.CataloguePanel->PrcModel->rowCount(), 0);
+    QCOMPARE(f.CataloguePanel->cbOwner->count(), 0);
     QVERIFY(!f.actShowTables->isEnabled());
-    QCOMPARE(f.MainStatusBar->panelText(1), QString("Всего объектов: 0"));
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(1), QString("Всего объектов: 0"));
     QVERIFY(!f.IsFrozen());
-    QVERIFY(f.PrcVT->isEnabled());
+    QVERIFY(f.CataloguePanel->PrcVT->isEnabled());
 
     // The next load starts afresh.
     ui.boxes.clear();
     f.LoadObjList();
     QVERIFY(ui.boxes.isEmpty());
-    QCOMPARE(f.PrcModel->rowCount(), catfixture::pgEntryCount());
+    QCOMPARE(f.CataloguePanel->PrcModel->rowCount(), catfixture::pgEntryCount());
   }
 
   // The server goes away in the middle of the load: nothing of it stays.
@@ -249,8 +251,8 @@ private slots:
     QCOMPARE(ui.boxes[0].caption, QString("Ошибка"));
     QVERIFY2(ui.boxes[0].text.startsWith("Ошибка при загрузке объектов базы данных:\r\n"), qPrintable(ui.boxes[0].text));
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
-    QVERIFY(f.PrcList.empty());
-    QCOMPARE(f.cbOwner->count(), 0);
+    QVERIFY(f.Catalogue.PrcList.empty());
+    QCOMPARE(f.CataloguePanel->cbOwner->count(), 0);
     QVERIFY(!f.IsFrozen());
   }
 
@@ -260,17 +262,17 @@ private slots:
     TMainForm f;
     showActive(f);
     connectAndLoad(f, testenv::pgConnectionString(db));
-    f.PrcVT->setCurrentIndex(rowOf(f, "app.doit"));
+    f.CataloguePanel->PrcVT->setCurrentIndex(rowOf(f, "app.doit"));
     f.actRefresh->trigger();
     QCOMPARE(f.FocusedPrcInfo()->GetKey(), QString("app.doit"));
-    QVERIFY(f.PrcVT->selectionModel()->isSelected(f.PrcVT->currentIndex()));
-    QVERIFY(f.PrcVT->hasFocus());
+    QVERIFY(f.CataloguePanel->PrcVT->selectionModel()->isSelected(f.CataloguePanel->PrcVT->currentIndex()));
+    QVERIFY(f.CataloguePanel->PrcVT->hasFocus());
 
     // Gone from the database: the first entry keeps the focus the load gave it.
     testenv::pgExec("drop procedure app.doit", db);
     f.actRefresh->trigger();
-    QCOMPARE(f.PrcVT->currentIndex().row(), 0);
-    QVERIFY(!f.PrcDict.contains("app.doit"));
+    QCOMPARE(f.CataloguePanel->PrcVT->currentIndex().row(), 0);
+    QVERIFY(!f.Catalogue.PrcDict.contains("app.doit"));
     QVERIFY(ui.boxes.isEmpty());
   }
 
@@ -281,7 +283,7 @@ private slots:
     TMainForm f;
     f.show();
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
-    f.PrcVT->setCurrentIndex(rowOf(f, "public.fact"));
+    f.CataloguePanel->PrcVT->setCurrentIndex(rowOf(f, "public.fact"));
     auto before = [&](const char* a, const char* b) {
       const QStringList keys = shownKeys(f);
       return keys.indexOf(a) < keys.indexOf(b);
@@ -291,12 +293,12 @@ private slots:
     QVERIFY(before("public.apple", "public.Banana"));
     QVERIFY(before("public.Banana", "public.big_body"));
     QCOMPARE(f.FocusedPrcInfo()->GetKey(), QString("public.fact"));
-    QCOMPARE(f.PrcVT->currentIndex(), rowOf(f, "public.fact"));
+    QCOMPARE(f.CataloguePanel->PrcVT->currentIndex(), rowOf(f, "public.fact"));
     clickHeader(f, 0);
     QVERIFY(before("public.Banana", "public.apple"));
-    QCOMPARE(f.PrcVT->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    QCOMPARE(f.CataloguePanel->PrcVT->header()->sortIndicatorOrder(), Qt::DescendingOrder);
     // The entry list keeps the load order.
-    QCOMPARE(f.PrcList[0]->GetKey(), QString("public.Banana"));
+    QCOMPARE(f.Catalogue.PrcList[0]->GetKey(), QString("public.Banana"));
   }
 
   // Dates sort as dates, not as the text shown (02.01 before 01.02); a file catalogue.
@@ -308,7 +310,7 @@ private slots:
         "dates.dbl", {{"dbo", "feb", day(2023, 2, 1)}, {"dbo", "jan", day(2023, 1, 2)},
                       {"dbo", "dec", day(2022, 12, 31)}});
     QVERIFY(f.LoadFromFile(path));
-    QCOMPARE(f.PrcModel->index(1, 2).data().toString(), QString("02.01.2023 00:00:00"));
+    QCOMPARE(f.CataloguePanel->PrcModel->index(1, 2).data().toString(), QString("02.01.2023 00:00:00"));
     clickHeader(f, 2);
     QCOMPARE(shownKeys(f), (QStringList{"dbo.dec", "dbo.jan", "dbo.feb"}));
     clickHeader(f, 3);
@@ -322,30 +324,30 @@ private slots:
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
     // Calls nothing: the button goes, and the next node of the entry asks the server again.
     const QModelIndex leaf = rowOf(f, "public.leaf");
-    f.PrcVT->expand(leaf);
+    f.CataloguePanel->PrcVT->expand(leaf);
     QCoreApplication::processEvents();
-    QVERIFY(!f.PrcModel->hasChildren(leaf));
-    QVERIFY(!f.PrcDict.value("public.leaf")->SubPrcList);
+    QVERIFY(!f.CataloguePanel->PrcModel->hasChildren(leaf));
+    QVERIFY(!f.Catalogue.PrcDict.value("public.leaf")->SubPrcList);
 
     const QModelIndex doit = rowOf(f, "app.doit");
-    f.PrcVT->expand(doit);
+    f.CataloguePanel->PrcVT->expand(doit);
     QCoreApplication::processEvents();
-    QCOMPARE(f.PrcModel->rowCount(doit), 3);
-    const QModelIndex childLeaf = f.PrcModel->index(2, 0, doit);
+    QCOMPARE(f.CataloguePanel->PrcModel->rowCount(doit), 3);
+    const QModelIndex childLeaf = f.CataloguePanel->PrcModel->index(2, 0, doit);
     QCOMPARE(childLeaf.data().toString(), QString("leaf"));
-    QVERIFY(f.PrcModel->hasChildren(childLeaf));
+    QVERIFY(f.CataloguePanel->PrcModel->hasChildren(childLeaf));
     // The same entry under a caller shares the entry's list.
-    const QModelIndex mixed = f.PrcModel->index(1, 0, doit);
-    f.PrcVT->expand(mixed);
+    const QModelIndex mixed = f.CataloguePanel->PrcModel->index(1, 0, doit);
+    f.CataloguePanel->PrcVT->expand(mixed);
     QCoreApplication::processEvents();
-    QCOMPARE(f.PrcModel->rowCount(mixed), 1);
-    QCOMPARE(f.PrcModel->Entry(f.PrcModel->index(0, 0, mixed)), f.PrcDict.value("public.leaf"));
+    QCOMPARE(f.CataloguePanel->PrcModel->rowCount(mixed), 1);
+    QCOMPARE(f.CataloguePanel->PrcModel->Entry(f.CataloguePanel->PrcModel->index(0, 0, mixed)), f.Catalogue.PrcDict.value("public.leaf"));
     // Children are drawn like their entries.
-    QCOMPARE(f.PrcModel->index(0, 0, mixed).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0, 0));
+    QCOMPARE(f.CataloguePanel->PrcModel->index(0, 0, mixed).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0, 0));
     QVERIFY(ui.boxes.isEmpty());
 
-    f.mnCollapseAll->trigger();
-    QCOMPARE(expandedCount(f.PrcVT), 0);
+    f.CataloguePanel->mnCollapseAll->trigger();
+    QCOMPARE(expandedCount(f.CataloguePanel->PrcVT), 0);
   }
 
   // Procedures only: what only_funcs calls is not in the catalogue, yet the server answered,
@@ -356,12 +358,12 @@ private slots:
     f.show();
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb), false);
     const QModelIndex only = rowOf(f, "app.only_funcs");
-    f.PrcVT->expand(only);
+    f.CataloguePanel->PrcVT->expand(only);
     QCoreApplication::processEvents();
-    const TPrcInfo* e = f.PrcDict.value("app.only_funcs");
+    const TPrcInfo* e = f.Catalogue.PrcDict.value("app.only_funcs");
     QVERIFY(e->SubPrcList);
     QVERIFY(e->SubPrcList->empty());
-    QVERIFY(!f.PrcModel->hasChildren(only));
+    QVERIFY(!f.CataloguePanel->PrcModel->hasChildren(only));
   }
 
   void fullExpansion() {
@@ -369,32 +371,32 @@ private slots:
     TMainForm f;
     f.show();
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
-    f.PrcVT->setFocus();
+    f.CataloguePanel->PrcVT->setFocus();
 
     // Recursion: the entry expands once; its own child stays collapsed.
-    f.PrcVT->setCurrentIndex(rowOf(f, "public.fact"));
-    QTest::keyClick(f.PrcVT, Qt::Key_F4);
+    f.CataloguePanel->PrcVT->setCurrentIndex(rowOf(f, "public.fact"));
+    QTest::keyClick(f.CataloguePanel->PrcVT, Qt::Key_F4);
     const QModelIndex fact = rowOf(f, "public.fact");
-    QVERIFY(f.PrcVT->isExpanded(fact));
-    QCOMPARE(f.PrcModel->rowCount(fact), 1);
-    QVERIFY(!f.PrcVT->isExpanded(f.PrcModel->index(0, 0, fact)));
+    QVERIFY(f.CataloguePanel->PrcVT->isExpanded(fact));
+    QCOMPARE(f.CataloguePanel->PrcModel->rowCount(fact), 1);
+    QVERIFY(!f.CataloguePanel->PrcVT->isExpanded(f.CataloguePanel->PrcModel->index(0, 0, fact)));
     QVERIFY(ui.boxes.isEmpty());
 
     // A chain of 119 callees: the first 100 entries expand, then the message.
-    f.mnCollapseAll->trigger();
-    f.PrcVT->setCurrentIndex(rowOf(f, "public.chain_000"));
-    QTest::keyClick(f.PrcVT, Qt::Key_F4);
-    QCOMPARE(expandedCount(f.PrcVT), 100);
+    f.CataloguePanel->mnCollapseAll->trigger();
+    f.CataloguePanel->PrcVT->setCurrentIndex(rowOf(f, "public.chain_000"));
+    QTest::keyClick(f.CataloguePanel->PrcVT, Qt::Key_F4);
+    QCOMPARE(expandedCount(f.CataloguePanel->PrcVT), 100);
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].text, QString("Показаны первые 100 узлов дерева."));
     QCOMPARE(ui.boxes[0].caption, platform::applicationTitle());
     QCOMPARE(ui.boxes[0].buttons, QMessageBox::Ok);
 
     // The end of the chain is within the limit: all of it (the last calls nothing), no message.
-    f.mnCollapseAll->trigger();
-    f.PrcVT->setCurrentIndex(rowOf(f, "public.chain_100"));
-    f.mnExpand->trigger();
-    QCOMPARE(expandedCount(f.PrcVT), 19);
+    f.CataloguePanel->mnCollapseAll->trigger();
+    f.CataloguePanel->PrcVT->setCurrentIndex(rowOf(f, "public.chain_100"));
+    f.CataloguePanel->mnExpand->trigger();
+    QCOMPARE(expandedCount(f.CataloguePanel->PrcVT), 19);
     QCOMPARE(ui.boxes.size(), 1);
   }
 
@@ -406,11 +408,11 @@ private slots:
     QVERIFY(f.LoadFromFile(writeCatalogueFile("caret.dbl", {{"dbo", "a", 1}, {"dbo", "b", 2}})));
     f.EditForm->SynEdit->setText("1\n2\n3\n4\n5\n6\n");
     f.EditForm->SynEdit->setCursorPosition(4, 0);
-    f.PrcVT->setCurrentIndex(f.PrcModel->index(1, 0));
-    QCOMPARE(f.PrcList[0]->Line, 5);
+    f.CataloguePanel->PrcVT->setCurrentIndex(f.CataloguePanel->PrcModel->index(1, 0));
+    QCOMPARE(f.Catalogue.PrcList[0]->Line, 5);
 
     // Enter opens the focused entry in a window of its own.
-    QTest::keyClick(f.PrcVT, Qt::Key_Return);
+    QTest::keyClick(f.CataloguePanel->PrcVT, Qt::Key_Return);
     QCOMPARE(f.EditForms().size(), 2);
     QVERIFY(f.EditForms()[1]->SynEdit->text().contains("procedure b"));
     f.EditForms()[1]->close();
@@ -420,14 +422,14 @@ private slots:
   void nothingChosen() {
     ScriptedUi ui;
     TMainForm f;
-    f.ConnectForm->chLoadPrc->setChecked(false);
-    f.ConnectForm->chLoadFun->setChecked(false);
-    f.DB.open(testenv::pgConnectionString(g_pgDb));
+    f.Connection.LoadOptions.LoadPrc = false;
+    f.Connection.LoadOptions.LoadFun = false;
+    f.Connection.DB.open(testenv::pgConnectionString(g_pgDb));
     f.LoadObjList();
     QVERIFY(ui.boxes.isEmpty());
-    QCOMPARE(f.PrcModel->rowCount(), 0);
-    QCOMPARE(f.cbOwner->count(), 0);
-    QCOMPARE(f.MainStatusBar->panelText(1), QString("Всего объектов: 0"));
+    QCOMPARE(f.CataloguePanel->PrcModel->rowCount(), 0);
+    QCOMPARE(f.CataloguePanel->cbOwner->count(), 0);
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(1), QString("Всего объектов: 0"));
     QVERIFY(!f.IsFrozen());
   }
 
@@ -441,7 +443,7 @@ private slots:
     QCOMPARE(shownKeys(f), (QStringList{"main.big_items", "main.items_ad", "main.items_ai"}));
     QCOMPARE(ownerItems(f), (QStringList{"<Все>", "main"}));
     // Nothing is known about calls, so nothing offers to expand.
-    QVERIFY(!f.PrcModel->hasChildren(f.PrcModel->index(0, 0)));
+    QVERIFY(!f.CataloguePanel->PrcModel->hasChildren(f.CataloguePanel->PrcModel->index(0, 0)));
   }
 
   void openFile() {
@@ -456,16 +458,16 @@ private slots:
     QVERIFY(ui.boxes.isEmpty());
     // The file replaces the database's catalogue, in file order.
     QCOMPARE(shownKeys(f), (QStringList{"dbo.b", "app.a", "DBO.c", "Zeta.d"}));
-    QVERIFY(!f.edFile->isHidden());
-    QCOMPARE(f.edFile->text(), path);
+    QVERIFY(!f.CataloguePanel->edFile->isHidden());
+    QCOMPARE(f.CataloguePanel->edFile->text(), path);
     QCOMPARE(ownerItems(f), (QStringList{"<Все>", "app", "dbo", "Zeta"}));
-    QCOMPARE(f.MainStatusBar->panelText(1), QString("Всего объектов: 4"));
-    QVERIFY(f.cbPrcName->hasFocus());
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(1), QString("Всего объектов: 4"));
+    QVERIFY(f.CataloguePanel->cbPrcName->hasFocus());
     QCOMPARE(f.FocusedPrcInfo()->GetKey(), QString("dbo.b"));
     // No expand buttons, and F4 expands nothing.
-    QVERIFY(!f.PrcModel->hasChildren(f.PrcModel->index(0, 0)));
-    f.mnExpand->trigger();
-    QCOMPARE(expandedCount(f.PrcVT), 0);
+    QVERIFY(!f.CataloguePanel->PrcModel->hasChildren(f.CataloguePanel->PrcModel->index(0, 0)));
+    f.CataloguePanel->mnExpand->trigger();
+    QCOMPARE(expandedCount(f.CataloguePanel->PrcVT), 0);
     QVERIFY(ui.boxes.isEmpty());
   }
 
@@ -495,10 +497,10 @@ private slots:
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].caption, QString("Ошибка"));
     QCOMPARE(ui.boxes[0].text, "Ошибка при загрузке файла:\r\n" + error);
-    QVERIFY(f.PrcList.empty());
-    QCOMPARE(f.PrcModel->rowCount(), 0);
-    QVERIFY(f.edFile->isHidden());
-    QCOMPARE(f.cbOwner->count(), 0);
+    QVERIFY(f.Catalogue.PrcList.empty());
+    QCOMPARE(f.CataloguePanel->PrcModel->rowCount(), 0);
+    QVERIFY(f.CataloguePanel->edFile->isHidden());
+    QCOMPARE(f.CataloguePanel->cbOwner->count(), 0);
     QVERIFY(!f.IsFrozen());
   }
 
@@ -512,17 +514,17 @@ private slots:
         "all.dbl", {{"dbo", "b", 1}, {"dbo", "a", 2}, {"dbo", "d", 3}, {"dbo", "c", 4}})));
     clickHeader(f, 0);
     clickHeader(f, 0);
-    f.Filter.IsOn = true;
-    f.PrcVT->setRowHidden(1, {}, true);  // "c"
-    f.PrcVT->expand(f.PrcModel->index(0, 0));
+    f.Catalogue.Filter.IsOn = true;
+    f.CataloguePanel->PrcVT->setRowHidden(1, {}, true);  // "c"
+    f.CataloguePanel->PrcVT->expand(f.CataloguePanel->PrcModel->index(0, 0));
     ui.fileNames = {testenv::tempPath("shown")};
     f.actSave->trigger();
     QVERIFY(ui.boxes.isEmpty());
     QCOMPARE(fileKeys(testenv::tempPath("shown.dbl")), (QStringList{"dbo.d", "dbo.b", "dbo.a"}));
-    QCOMPARE(f.MainStatusBar->panelText(2), QString("Показано: 3 (Фильтр)"));
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(2), QString("Показано: 3 (Фильтр)"));
 
     // Nothing shown: an empty file.
-    for (int row = 0; row < 4; ++row) f.PrcVT->setRowHidden(row, {}, true);
+    for (int row = 0; row < 4; ++row) f.CataloguePanel->PrcVT->setRowHidden(row, {}, true);
     ui.fileNames = {testenv::tempPath("none.dbl")};
     f.actSave->trigger();
     QCOMPARE(QFileInfo(testenv::tempPath("none.dbl")).size(), 0);

@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include "app/mainform.h"
+#include "catalogue/cataloguepanel.h"
+#include "editor/synedit.h"
 #include "common/statuspanels.h"
 #include "connection/connectform.h"
 #include "editor/editform.h"
@@ -37,8 +39,8 @@ void fillPg(TConnectForm* d, const QString& database = "postgres", const QString
 }
 
 QColor lampColor(TMainForm& f) {
-  f.MainStatusBar->resize(500, f.MainStatusBar->sizeHint().height());
-  return f.MainStatusBar->grab().toImage().pixelColor(15, 8);
+  f.CataloguePanel->MainStatusBar->resize(500, f.CataloguePanel->MainStatusBar->sizeHint().height());
+  return f.CataloguePanel->MainStatusBar->grab().toImage().pixelColor(15, 8);
 }
 
 QByteArray settingsFile() {
@@ -88,7 +90,7 @@ private slots:
     }
     QCOMPARE(d->result(), int(QDialog::Rejected));
     QCOMPARE(d->cbServer->currentText(), pgServer());
-    QVERIFY(!f.DB.isOpen());
+    QVERIFY(!f.Connection.DB.isOpen());
     QVERIFY(!QFile::exists(Settings::instance().filePath()));
   }
 
@@ -105,7 +107,7 @@ private slots:
     };
     f.actConnect->trigger();
     QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
-    QVERIFY(f.DB.isOpen());
+    QVERIFY(f.Connection.DB.isOpen());
 
     auto& reg = Settings::instance();
     const auto key = platform::programKey();
@@ -125,7 +127,7 @@ private slots:
     QVERIFY2(f.windowTitle().endsWith(" (tarvenix_pw)"), qPrintable(f.windowTitle()));
     QCOMPARE(lampColor(f), QColor(0, 0x80, 0));
     QVERIFY(f.actRefresh->isEnabled());
-    QVERIFY(f.mnReloadInfo->isEnabled());
+    QVERIFY(f.CataloguePanel->mnReloadInfo->isEnabled());
     QVERIFY(f.EditForm->actReloadInDB->isEnabled());
     QVERIFY(f.EditForm->actSQLExecute->isEnabled());
 
@@ -150,12 +152,12 @@ private slots:
       return d->result();
     };
     f.actConnect->trigger();
-    QVERIFY(f.DB.isOpen());
+    QVERIFY(f.Connection.DB.isOpen());
     const QString connected = f.windowTitle();
 
     ui.onDialog = nullptr;  // Cancel
     f.actConnect->trigger();
-    QVERIFY(f.DB.isOpen());
+    QVERIFY(f.Connection.DB.isOpen());
     QCOMPARE(f.windowTitle(), connected);
     QVERIFY(f.actRefresh->isEnabled());
 
@@ -171,7 +173,7 @@ private slots:
       return d->result();
     };
     f.actConnect->trigger();
-    QVERIFY(!f.DB.isOpen());
+    QVERIFY(!f.Connection.DB.isOpen());
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
     QVERIFY2(ui.boxes[0].text.contains("connect", Qt::CaseInsensitive), qPrintable(ui.boxes[0].text));
@@ -191,12 +193,12 @@ private slots:
       return d->result();
     };
     f.actConnect->trigger();
-    QVERIFY(f.DB.isOpen());
+    QVERIFY(f.Connection.DB.isOpen());
     // A function of the search path that fails shadows the built-in one the query calls,
     // while the session itself stays open.
     QVERIFY(testenv::pgExec("create schema if not exists trap; create or replace function "
                             "trap.current_database() returns name language sql as 'select (1/0)::text::name'"));
-    f.DB.execute("set search_path = trap, pg_catalog");
+    f.Connection.DB.execute("set search_path = trap, pg_catalog");
     f.OnConnectStateChanged();
     QCOMPARE(f.windowTitle(),
              QStringLiteral("%1.%2.postgres - postgres").arg(testenv::PgDriver, pgServer()));
@@ -226,7 +228,7 @@ private slots:
     QCOMPARE(ui.boxes[0].caption, QString("Соединение"));
     QCOMPARE(ui.boxes[0].text, QString("Соединение с базой данных отсутствует."));
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
-    QVERIFY(!f.DB.isOpen());
+    QVERIFY(!f.Connection.DB.isOpen());
     QVERIFY(!f.actRefresh->isEnabled());
     QCOMPARE(lampColor(f), QColor(0xFF, 0, 0));
     QCOMPARE(f.windowTitle(), QString("Tarvenix"));
@@ -308,7 +310,7 @@ private slots:
     d->cbServer->setEditText(testenv::tempDir());
     d->cbDatabase->setEditText("demo.sqlite");
     d->btnOKClick();
-    QVERIFY2(f.DB.isOpen(), qPrintable(ui.lastText()));
+    QVERIFY2(f.Connection.DB.isOpen(), qPrintable(ui.lastText()));
     f.OnConnectStateChanged();
     QVERIFY2(f.windowTitle().startsWith("demo.sqlite."), qPrintable(f.windowTitle()));
 
@@ -317,8 +319,8 @@ private slots:
     d->cbDatabase->setEditText("postgres");
     d->edUserName->setText("postgres");
     d->btnOKClick();
-    QVERIFY2(f.DB.isOpen(), qPrintable(ui.lastText()));
-    QCOMPARE(f.DB.dbmsName(), QString("PostgreSQL"));
+    QVERIFY2(f.Connection.DB.isOpen(), qPrintable(ui.lastText()));
+    QCOMPARE(f.Connection.DB.dbmsName(), QString("PostgreSQL"));
   }
 };
 

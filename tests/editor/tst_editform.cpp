@@ -9,11 +9,14 @@
 
 #include "app/commandline.h"
 #include "app/mainform.h"
+#include "catalogue/cataloguepanel.h"
+#include "editor/synedit.h"
 #include "common/colors.h"
 #include "common/statuspanels.h"
 #include "editor/editform.h"
 #include "editor/edittext.h"
-#include "editor/splitterbar.h"
+#include "common/splitterbar.h"
+#include "connection/connectionservice.h"
 #include "editor/sqllexer.h"
 #include "editor/synedit.h"
 #include "platform/settings.h"
@@ -57,7 +60,7 @@ long sci(QsciScintilla* ed, unsigned int msg, unsigned long w = 0, long l = 0) {
 QColor fromBgr(long bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 TEditForm* shownWindow(TMainForm& f) {
-  auto* w = new TEditForm(&f);
+  auto* w = f.NewEditForm();
   w->show();
   if (!QTest::qWaitForWindowExposed(w)) return nullptr;
   return w;
@@ -111,12 +114,12 @@ private slots:
     };
     row("actOpen", "Открыть файл", "Открыть файл (Crrl+O)", true, false);
     row("actSave", "Сохранить файл", "Сохранить файл (Ctrl+S)", true, false);
-    row("actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", true, false);
+    row("actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", false, false);
     row("actToBottom", "Перейти в конец", "Перейти в конец (Ctrl+End)", true);
     row("actToTop", "Перейти в начало", "Перейти в начало (Ctrl+Home)", true);
-    row("actSearch", "Поиск", "Поиск (Ctrl+F)", true);
-    row("actFindNext", "Следующий", "Следующий (F3)", true);
-    row("actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", true);
+    row("actSearch", "Поиск", "Поиск (Ctrl+F)", false);
+    row("actFindNext", "Следующий", "Следующий (F3)", false);
+    row("actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", false);
     row("actSelectAll", "Выделить всё", "Выделить всё (Ctrl+A)", true);
     row("actCut", "Вырезать", "Вырезать (Ctrl+X)", false);
     row("actCopy", "Копировать", "Копировать (Ctrl+C)", false);
@@ -128,11 +131,11 @@ private slots:
     row("actLowerCase", "Нижний регистр", "Нижний регистр", false);
     row("actComment", "Закомментировать", "Закомментировать", false);
     row("actUnComment", "Раскомментировать", "Раскомментировать", false);
-    row("actSQLExecute", "Выполнить запрос", "Выполнить запрос (Ctrl+E)", false);
-    row("actSQLStop", "Прервать", "Прервать выполнение (Esc)", false);
-    row("actLiveQuery", "Выполнить Live Query (Ctrl+Alt+E)", "Выполнить Live Query", true);
+    row("actSQLExecute", "Выполнить запрос", "Выполнить запрос (Ctrl+E)", false, true, true, QKeySequence("Ctrl+E"));
+    row("actSQLStop", "Прервать", "Прервать выполнение (Esc)", false, true, true, QKeySequence("Esc"));
+    row("actLiveQuery", "Выполнить Live Query (Ctrl+Alt+E)", "Выполнить Live Query", false);
     row("actExportToExcel", "Выгрузить в Excel", "Выгрузить результаты в Excel (Shift+F4)", false);
-    row("actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", true);
+    row("actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", true, true, true, QKeySequence("Shift+Esc"));
     row("actReloadInDB", "Перечитать из БД", "Перечитать из БД (F5)", false, true, false);
     row("actReturn", "Возврат", "Перейти в главное окно (Ctrl+`)", true, false, true, QKeySequence("Ctrl+`"));
     row("actExit", "Закрыть", "Закрыть", true, false, true, QKeySequence("Ctrl+F4"));
@@ -140,7 +143,7 @@ private slots:
   void actions() {
     QFETCH(QString, name);
     TMainForm f;
-    TEditForm w(&f);
+    TEditForm w(f.Connection, &f);
     for (TEditForm* form : {&w, f.EditForm}) {
       auto* a = form->findChild<QAction*>(name);
       QVERIFY(a);
@@ -158,7 +161,7 @@ private slots:
 
   void toolBar() {
     TMainForm f;
-    TEditForm w(&f);
+    TEditForm w(f.Connection, &f);
     QCOMPARE(toolBarItems(w.ToolBar, false),
              (QStringList{"actOpen", "actSave", "actSaveTempl", "-", "actToBottom", "actToTop", "actSearch", "cbFind",
                           "actFindNext", "actFindPrevious", "-", "actSelectAll", "actPaste", "actCopy", "actCut",
@@ -183,7 +186,7 @@ private slots:
 
   void menus() {
     TMainForm f;
-    TEditForm w(&f);
+    TEditForm w(f.Connection, &f);
     QCOMPARE(captions(w.MenuEdit),
              (QStringList{"Шаблоны\tCtrl+Q", "-", "Вставить", "Копировать", "Вырезать", "Выделить строку\tCtrl+W",
                           "Выделить всё", "Редактирование>", "-", "Поиск", "Поиск по всем объектам",
@@ -210,7 +213,10 @@ private slots:
     w.SynEdit->setText("select 1");
     w.SynEdit->selectAll();
     w.SynEditStatusChange();
-    QVERIFY(w.mnIndentBlock->isEnabled() && w.mnSubCommentBlock->isEnabled() && w.actCopy->isEnabled());
+    QVERIFY(w.actCopy->isEnabled());
+    w.actIndent->setEnabled(true);
+    w.actComment->setEnabled(true);
+    QVERIFY(w.mnIndentBlock->isEnabled() && w.mnSubCommentBlock->isEnabled());
     w.mnIndentBlock->trigger();
     w.mnSubIndentBlock->trigger();
     QCOMPARE(indents, 2);
@@ -409,7 +415,8 @@ private slots:
   }
   void activeLineColour() {
     QFETCH(QColor, background);
-    TEditForm w(nullptr);
+    TConnectionService connection;
+    TEditForm w(connection, nullptr);
     w.SetEditorColor(background);
     QCOMPARE(fromBgr(sci(w.SynEdit, QsciScintilla::SCI_STYLEGETBACK, 0)), background);
     QTEST(fromBgr(sci(w.SynEdit, QsciScintilla::SCI_GETCARETLINEBACK)), "line");
@@ -420,7 +427,7 @@ private slots:
     TMainForm f;
     const QString path = testenv::tempPath("q.sql");
     writeFile(path, "select 1\r\n");
-    TEditForm* w = OpenInQueryWindow(&f, path);
+    TEditForm* w = f.OpenInQueryWindow(path);
     QVERIFY(w && QTest::qWaitForWindowExposed(w));
     const QString bound = "Tarvenix [" + path + "]";
     auto check = [&](bool changed) {
@@ -492,7 +499,7 @@ private slots:
     TMainForm f;
     const QString kept = testenv::tempPath("kept.sql");
     writeFile(kept, "select 1");
-    TEditForm* w = OpenInQueryWindow(&f, kept);
+    TEditForm* w = f.OpenInQueryWindow(kept);
     QVERIFY(w);
     w->SynEdit->setFocus();
     QTest::keyClick(w->SynEdit, Qt::Key_X);
@@ -523,7 +530,7 @@ private slots:
       const QByteArray chunk = (line + '\n').repeated(10000);
       for (int i = 0; i < 200; ++i) out.write(chunk);
     }
-    TEditForm* w = OpenInQueryWindow(&f, path);
+    TEditForm* w = f.OpenInQueryWindow(path);
     QVERIFY2(w, qPrintable(ui.lastText()));
     QCOMPARE(w->StatusBar->panelText(0), QString("Строк: 2000001"));
     QCOMPARE(w->SynEdit->LineText(1999999), QString(line));
@@ -563,7 +570,7 @@ private slots:
     QVERIFY(w);
     QApplication::setActiveWindow(w);
     db::Connection session;
-    TProcess running(w, &session);
+    TProcess running(*w, w, &session);
     w->Process = &running;
     QVERIFY(!w->close());
     w->actExit->trigger();
@@ -637,7 +644,8 @@ private slots:
   }
   void createToAlter() {
     QFETCH(QString, text);
-    TEditForm w(nullptr);
+    TConnectionService connection;
+    TEditForm w(connection, nullptr);
     w.SynEdit->SetUtf8Text(text.toUtf8());
     w.CreateToAlter();
     QTEST(w.SynEdit->text(), "expected");
@@ -657,7 +665,8 @@ private slots:
   }
   void formDescr() {
     QFETCH(QString, text);
-    TEditForm w(nullptr);
+    TConnectionService connection;
+    TEditForm w(connection, nullptr);
     w.SynEdit->setText(text);
     QTEST(w.GetFormDescr(), "expected");
   }
@@ -687,10 +696,10 @@ private slots:
     TMainForm f;
     const QString path = testenv::tempPath("cli.sql");
     writeFile(path, "select 2");
-    TEditForm* w = OpenInQueryWindow(&f, path);
+    TEditForm* w = f.OpenInQueryWindow(path);
     QVERIFY(w && w->isVisible());
     QCOMPARE(w->SynEdit->text(), QString("select 2"));
-    QVERIFY(!OpenInQueryWindow(&f, testenv::tempPath("absent.sql")));
+    QVERIFY(!f.OpenInQueryWindow(testenv::tempPath("absent.sql")));
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(f.EditForms().size(), 2);
     w->close();

@@ -3,10 +3,13 @@
 #include <QtTest>
 
 #include "app/mainform.h"
+#include "catalogue/cataloguepanel.h"
+#include "editor/synedit.h"
 #include "catalogue/prctreemodel.h"
 #include "common/statuspanels.h"
 #include "db/dialect.h"
 #include "editor/editform.h"
+#include "results/resultpanel.h"
 #include "editor/synedit.h"
 #include "scriptedui.h"
 #include "testenv.h"
@@ -14,22 +17,22 @@
 namespace {
 
 QModelIndex rowOf(TMainForm& f, const QString& name) {
-  for (int r = 0; r < f.PrcModel->rowCount(); ++r) {
-    const QModelIndex index = f.PrcModel->index(r, 0);
-    if (f.PrcModel->Entry(index)->Name == name) return index;
+  for (int r = 0; r < f.CataloguePanel->PrcModel->rowCount(); ++r) {
+    const QModelIndex index = f.CataloguePanel->PrcModel->index(r, 0);
+    if (f.CataloguePanel->PrcModel->Entry(index)->Name == name) return index;
   }
   return {};
 }
 
-void focus(TMainForm& f, const QString& name) { f.PrcVT->setCurrentIndex(name.isEmpty() ? QModelIndex() : rowOf(f, name)); }
+void focus(TMainForm& f, const QString& name) { f.CataloguePanel->PrcVT->setCurrentIndex(name.isEmpty() ? QModelIndex() : rowOf(f, name)); }
 
 void addEntry(TMainForm& f, const QString& name, const QString& definition) {
   auto info = std::make_unique<TPrcInfo>();
   info->Owner = "dbo";
   info->Name = name;
   info->Definition = definition;
-  f.PrcDict.insert(info->GetKey(), info.get());
-  f.PrcList.push_back(std::move(info));
+  f.Catalogue.PrcDict.insert(info->GetKey(), info.get());
+  f.Catalogue.PrcList.push_back(std::move(info));
 }
 
 int caretLine(TEditForm* w) {
@@ -46,7 +49,7 @@ void offlineCatalogue(TMainForm& f) {
   addEntry(f, "A", longSource);
   addEntry(f, "B", "-- create nothing here\ncreate function dbo.B() returns int as begin return 1 end");
   addEntry(f, "C", "");
-  f.PrcModel->Reset(false);
+  f.CataloguePanel->PrcModel->Reset(false);
 }
 
 } // namespace
@@ -110,7 +113,7 @@ private slots:
 
     // Enter opens the entry in a window of its own, from the top; that window neither
     // takes nor gives a caret line.
-    QTest::keyClick(f.PrcVT, Qt::Key_Return);
+    QTest::keyClick(f.CataloguePanel->PrcVT, Qt::Key_Return);
     QCOMPARE(f.EditForms().size(), 2);
     QPointer<TEditForm> w = f.EditForms().last();
     QVERIFY(w->isVisible());
@@ -145,8 +148,8 @@ private slots:
     QVERIFY(testenv::pgExec("create or replace function public.f1() returns int language sql as $$ select 42 $$",
                             m_db));
     info->Line = 3;
-    f.PrcVT->setFocus();
-    QTest::keyClick(f.PrcVT, Qt::Key_F5);
+    f.CataloguePanel->PrcVT->setFocus();
+    QTest::keyClick(f.CataloguePanel->PrcVT, Qt::Key_F5);
     QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
     QVERIFY(info->Definition.toString().contains("select 42"));
     QVERIFY(e->SynEdit->text().contains("select 42"));

@@ -10,6 +10,7 @@
 #include "editor/editform.h"
 #include "editor/synedit.h"
 #include "results/resultgrid.h"
+#include "results/resultpanel.h"
 
 namespace probe {
 
@@ -35,13 +36,15 @@ inline QString Describe(QWidget* control) {
 
 inline QStringList Describe(TEditForm* w) {
   QStringList out;
-  for (QWidget* control : std::as_const(w->CompList)) out << Describe(control);
+  for (QWidget* control : std::as_const(w->Panel->CompList)) out << Describe(control);
   return out;
 }
 
 // Puts the text into the editor and presses Ctrl+E there.
 inline void Start(TEditForm* w, const QString& sql) {
   w->SynEdit->setText(sql);
+  // The user types in the window he is in: its keys reach it only while it is active.
+  QApplication::setActiveWindow(w->window());
   w->SynEdit->setFocus();
   QTest::keyClick(w->SynEdit, Qt::Key_E, Qt::ControlModifier);
 }

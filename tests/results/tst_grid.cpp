@@ -21,7 +21,7 @@ using probe::Run;
 
 namespace {
 
-TResultGrid* gridAt(TEditForm* w, int i) { return qobject_cast<TResultGrid*>(w->CompList.value(i)); }
+TResultGrid* gridAt(TEditForm* w, int i) { return qobject_cast<TResultGrid*>(w->Panel->CompList.value(i)); }
 
 QPoint sectionCentre(TResultGrid* grid, int column) {
   QHeaderView* h = grid->horizontalHeader();
@@ -82,7 +82,7 @@ private slots:
     QFETCH(QList<int>, gridRows);
     QFETCH(bool, cappedAtTwoThirds);
     QVERIFY(Run(m_w, sql));
-    QCOMPARE(m_w->CompList.size(), gridRows.size());
+    QCOMPARE(m_w->Panel->CompList.size(), gridRows.size());
     int sum = 0;
     for (int i = 0; i < gridRows.size(); ++i) sum += gridAt(m_w, i)->HeightFor(gridRows[i]);
     const int twoThirds = m_w->MainPanel->height() * 2 / 3;
@@ -101,7 +101,7 @@ private slots:
 
   void memoOfTwentyMessages() {
     QVERIFY(Run(m_w, "do $$ begin for i in 1..20 loop raise notice 'line %', i; end loop; end $$"));
-    auto* memo = qobject_cast<QPlainTextEdit*>(m_w->CompList.value(0));
+    auto* memo = qobject_cast<QPlainTextEdit*>(m_w->Panel->CompList.value(0));
     QVERIFY(memo);
     QCOMPARE(memo->document()->blockCount(), 20);
     QCOMPARE(m_w->Panel->height(), qMin(17 * memo->fontMetrics().lineSpacing(), m_w->MainPanel->height() * 2 / 3));
@@ -116,15 +116,15 @@ private slots:
     QTRY_VERIFY(!m_w->Process);
     QCOMPARE(Describe(m_w), QStringList{"grid n: 7"});
     QVERIFY(Run(m_w, "do $$ begin raise notice 'x'; end $$"));
-    QTest::keyClick(m_w->CompList.value(0), Qt::Key_Escape, Qt::ShiftModifier);
-    QVERIFY(m_w->CompList.isEmpty());
+    QTest::keyClick(m_w->Panel->CompList.value(0), Qt::Key_Escape, Qt::ShiftModifier);
+    QVERIFY(m_w->Panel->CompList.isEmpty());
     QVERIFY(!m_w->Panel->isVisible());
     QVERIFY(!m_w->actCloseRes->isEnabled());
   }
 
   void ctrlAltClickRemoves() {
     QVERIFY(Run(m_w, "select 1 as a; select 2 as b"));
-    QPointer<QWidget> first = m_w->CompList[0];
+    QPointer<QWidget> first = m_w->Panel->CompList[0];
     QTest::mouseClick(gridAt(m_w, 0)->viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, {5, 5});
     QTRY_VERIFY(!first);
     QCOMPARE(Describe(m_w), QStringList{"grid b: 2"});
@@ -132,9 +132,9 @@ private slots:
     QCOMPARE(gridAt(m_w, 0)->height(), m_w->Panel->viewport()->height());
     // A plain click removes nothing; Ctrl+Alt+click on the last control closes the panel.
     QTest::mouseClick(gridAt(m_w, 0)->viewport(), Qt::LeftButton, Qt::ControlModifier, {5, 5});
-    QCOMPARE(m_w->CompList.size(), 1);
+    QCOMPARE(m_w->Panel->CompList.size(), 1);
     QTest::mouseClick(gridAt(m_w, 0)->viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, {5, 5});
-    QVERIFY(m_w->CompList.isEmpty());
+    QVERIFY(m_w->Panel->CompList.isEmpty());
     QVERIFY(!m_w->Panel->isVisible());
   }
 
@@ -146,12 +146,12 @@ private slots:
       // The first move frees the hint of another column, the next one shows this one's.
       hover(grid->horizontalHeader(), sectionCentre(grid, c));
       hover(grid->horizontalHeader(), sectionCentre(grid, c) + QPoint(1, 0));
-      QVERIFY(m_w->stHint);
-      QCOMPARE(m_w->stHint->text(), expected[c]);
-      QCOMPARE(m_w->stHint->x(), grid->horizontalHeader()->sectionViewportPosition(c) + 1);
+      QVERIFY(m_w->Panel->stHint);
+      QCOMPARE(m_w->Panel->stHint->text(), expected[c]);
+      QCOMPARE(m_w->Panel->stHint->x(), grid->horizontalHeader()->sectionViewportPosition(c) + 1);
     }
     hover(grid->viewport(), {5, 5});
-    QVERIFY(!m_w->stHint);
+    QVERIFY(!m_w->Panel->stHint);
   }
 
   void columnWidths() {
@@ -167,7 +167,7 @@ private slots:
     QVERIFY(Run(m_w, manyColumns(90)));
     TResultGrid* grid = gridAt(m_w, 0);
     QTest::mousePress(grid->horizontalHeader(), Qt::RightButton, {}, sectionCentre(grid, 1));
-    QMenu* menu = m_w->VTHeaderMenu;
+    QMenu* menu = m_w->Panel->VTHeaderMenu;
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(menu->actions().first()->text(), "Копировать");
     QCOMPARE(menu->defaultAction(), menu->actions().first());

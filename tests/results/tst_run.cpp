@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "app/mainform.h"
+#include "connection/connectionservice.h"
 #include "db/connection.h"
 #include "resultprobe.h"
 #include "results/process.h"
@@ -22,7 +23,8 @@ const QString kStopped = "red: Выполнение прервано польз�
 // window as one call from the worker, and the panel is read before the next one runs.
 class StepRecorder : public QObject {
 public:
-  explicit StepRecorder(TEditForm* w) : m_w(w) { w->installEventFilter(this); }
+  // The worker hands its steps over through the window's runner.
+  explicit StepRecorder(TEditForm* w) : m_w(w) { w->Runner->installEventFilter(this); }
   QStringList states;
 
 protected:
@@ -44,13 +46,21 @@ class TestRun : public QObject {
   Q_OBJECT
 
   QString m_db;
-  TMainForm* m_main = nullptr;
+  // The runs need a connection and query windows, no main window.
+  TConnectionService* m_connection = nullptr;
+  QList<QPointer<TEditForm>> m_windows;
 
   TEditForm* newWindow() {
-    m_main->actNewExecute();
-    auto* w = m_main->EditForms().last();
+    auto* w = new TEditForm(*m_connection, nullptr);
+    m_windows << w;
     w->show();
+    // The user's keys reach the window he is in.
+    QApplication::setActiveWindow(w);
     return w;
+  }
+  void connectTo(const QString& connectionString) {
+    m_connection->Open(connectionString);
+    m_connection->OnConnectStateChanged();
   }
   static void closeAll(TMainForm* main) {
     for (TEditForm* w : main->EditForms())
@@ -61,11 +71,14 @@ private slots:
   void initTestCase() {
     m_db = testenv::pgFreshDatabase("tvx_results_run");
     QVERIFY(testenv::pgExec("create table nums(n int); insert into nums select generate_series(1, 25000);", m_db));
-    m_main = new TMainForm;
-    QVERIFY(m_main->ConnectWith(testenv::pgConnectionString(m_db)));
+    m_connection = new TConnectionService;
+    connectTo(testenv::pgConnectionString(m_db));
   }
-  void cleanupTestCase() { delete m_main; }
-  void cleanup() { closeAll(m_main); }
+  void cleanupTestCase() { delete m_connection; }
+  void cleanup() {
+    for (const QPointer<TEditForm>& w : std::as_const(m_windows)) delete w;
+    m_windows.clear();
+  }
 
   void batches_data() {
     QTest::addColumn<QString>("sql");
@@ -170,22 +183,24 @@ private slots:
     QTRY_VERIFY(probe::RunState(w).startsWith("Получено"));
     QTest::keyClick(w->SynEdit, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 5000);
-    QCOMPARE(w->CompList.size(), 2);
-    auto* grid = qobject_cast<TResultGrid*>(w->CompList[0]);
+    QCOMPARE(w->Panel->CompList.size(), 2);
+    auto* grid = qobject_cast<TResultGrid*>(w->Panel->CompList[0]);
     QVERIFY(grid);
     QVERIFY(grid->Model()->rowCount() >= 10000);
     QVERIFY(grid->Model()->rowCount() < 5000000);
     QCOMPARE(grid->Model()->VTGetText(9999, 0), "10000");
-    QCOMPARE(Describe(w->CompList[1]), kStopped);
+    QCOMPARE(Describe(w->Panel->CompList[1]), kStopped);
   }
 
   void progressEveryTenThousand() {
     TEditForm* w = newWindow();
     StepRecorder steps(w);
     QVERIFY(Run(w, "do $$ begin raise notice 'counted too'; end $$; select n from nums order by n"));
-    QCOMPARE(steps.states, (QStringList{"", "Выполнение...", "Получено: 10000", "Получено: 20000", "Завершение..."}));
+    // The last call is the runner's note that the run ended, after the state was cleared.
+    QCOMPARE(steps.states,
+             (QStringList{"", "Выполнение...", "Получено: 10000", "Получено: 20000", "Завершение...", ""}));
     QCOMPARE(probe::RunState(w), QString());
-    QCOMPARE(qobject_cast<TResultGrid*>(w->CompList[1])->Model()->rowCount(), 25000);
+    QCOMPARE(qobject_cast<TResultGrid*>(w->Panel->CompList[1])->Model()->rowCount(), 25000);
   }
 
   void sessionsPerWindow() {
@@ -198,7 +213,7 @@ private slots:
     QVERIFY(Run(b, "select x from mine"));
     QVERIFY(Describe(b).value(0).startsWith("red: ERROR: relation \"mine\" does not exist"));
     // Connecting again drops the sessions.
-    QVERIFY(m_main->ConnectWith(testenv::pgConnectionString(m_db)));
+    connectTo(testenv::pgConnectionString(m_db));
     QVERIFY(Run(a, "select x from mine"));
     QVERIFY(Describe(a).value(0).startsWith("red: ERROR: relation \"mine\" does not exist"));
   }
@@ -212,22 +227,22 @@ private slots:
     for (TEditForm* w : windows) QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 10000);
     QVERIFY2(t.elapsed() < 2500, "the runs waited for each other");
     QSet<QString> pids;
-    for (TEditForm* w : windows) pids << qobject_cast<TResultGrid*>(w->CompList.value(0))->Model()->VTGetText(0, 0);
-    pids << m_main->DB.query("select pg_backend_pid()").value(0).value(0).toString();
+    for (TEditForm* w : windows) pids << qobject_cast<TResultGrid*>(w->Panel->CompList.value(0))->Model()->VTGetText(0, 0);
+    pids << m_connection->DB.query("select pg_backend_pid()").value(0).value(0).toString();
     QCOMPARE(pids.size(), 4);
   }
 
   void lostConnectionMidFetch() {
     TEditForm* w = newWindow();
     QVERIFY(Run(w, "select pg_backend_pid() as pid"));
-    const QString pid = qobject_cast<TResultGrid*>(w->CompList.value(0))->Model()->VTGetText(0, 0);
+    const QString pid = qobject_cast<TResultGrid*>(w->Panel->CompList.value(0))->Model()->VTGetText(0, 0);
     probe::Start(w, "select g, 'row ' || g as t from generate_series(1, 5000000) g");
     QTRY_VERIFY(probe::RunState(w).startsWith("Получено"));
     QVERIFY(testenv::pgExec("select pg_terminate_backend(" + pid + ")"));
     QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 10000);
-    QCOMPARE(w->CompList.size(), 2);
-    QVERIFY(qobject_cast<TResultGrid*>(w->CompList[0])->Model()->rowCount() >= 10000);
-    QVERIFY(Describe(w->CompList[1]).startsWith("red: "));
+    QCOMPARE(w->Panel->CompList.size(), 2);
+    QVERIFY(qobject_cast<TResultGrid*>(w->Panel->CompList[0])->Model()->rowCount() >= 10000);
+    QVERIFY(Describe(w->Panel->CompList[1]).startsWith("red: "));
     // The window stays usable: the next run connects anew.
     QVERIFY(Run(w, "select 5 as a"));
     QCOMPARE(Describe(w), QStringList{"grid a: 5"});
@@ -276,13 +291,11 @@ private slots:
     const QString file = testenv::tempPath("run.db");
     QVERIFY(testenv::sqliteExec(file, "create table t(id integer, name varchar(10)); "
                                       "insert into t values (1, 'one   '), (2, null);"));
-    TMainForm main;
-    QVERIFY(main.ConnectWith(testenv::sqliteConnectionString(file)));
-    main.actNewExecute();
-    TEditForm* w = main.EditForms().last();
+    connectTo(testenv::sqliteConnectionString(file));
+    TEditForm* w = newWindow();
     QVERIFY(Run(w, "select id, name from t order by id; select count(*) as c from t; select * from nowhere"));
     QCOMPARE(Describe(w), (QStringList{"grid id,name: 1|one; 2|", "grid c: 2", "red: no such table: nowhere (1)"}));
-    closeAll(&main);
+    connectTo(testenv::pgConnectionString(m_db));
   }
 };
 
