@@ -366,6 +366,56 @@ private slots:
     QVERIFY(!f.CataloguePanel->PrcModel->hasChildren(only));
   }
 
+
+  // An entry found to call nothing loses its expand arrow, in a catalogue of any size (the
+  // view is told while it lays the row out).
+  void calleelessRowLosesItsArrow_data() {
+    QTest::addColumn<int>("entries");
+    QTest::newRow("small") << 20;
+    QTest::newRow("large") << 30000;
+  }
+  void calleelessRowLosesItsArrow() {
+    QFETCH(int, entries);
+    TMainForm f;
+    TPrcList& list = f.Catalogue.PrcList;
+    for (int i = 0; i < entries; ++i) {
+      list.push_back(std::make_unique<TPrcInfo>());
+      list.back()->Owner = "dbo";
+      list.back()->Name = QString("p%1").arg(i, 5, 10, QChar('0'));
+      list.back()->Definition = QString("create procedure p%1 as select 1").arg(i);
+    }
+    TPrcTreeModel& model = *f.CataloguePanel->PrcModel;
+    QTreeView& view = *f.CataloguePanel->PrcVT;
+    int lookups = 0;
+    model.FindSubPrcs = [&](TPrcInfo*) { ++lookups; };
+    model.Reset(true);
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    view.setFocus();
+    const QModelIndex row = model.index(2, 0);
+    view.setCurrentIndex(row);
+    auto branch = [&](const QModelIndex& i) {
+      const QRect r = view.visualRect(i);
+      return view.viewport()->grab(QRect(0, r.top(), r.left(), r.height())).toImage();
+    };
+    const QImage withArrow = branch(model.index(3, 0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QCOMPARE(lookups, 1);
+    QVERIFY(!model.hasChildren(row));
+    // Whatever the view laid out: it shows no arrow on the row now.
+    QTest::qWait(50);
+    QVERIFY(branch(row) != withArrow);
+    // A double click on the next row does the same.
+    const QRect r = view.visualRect(model.index(3, 0));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, r.center());
+    QCOMPARE(lookups, 2);
+    QTest::qWait(50);
+    QVERIFY(branch(model.index(3, 0)) != withArrow);
+    model.Clear();
+  }
+
   void fullExpansion() {
     ScriptedUi ui;
     TMainForm f;
