@@ -353,7 +353,11 @@ void TEditForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   actSQLExecute->setEnabled(m_connection.IsOpen() && !Process);
   MakeCaption();
-  if (!m_docked) setMinimumHeight(MinimumFormHeight());
+  if (!m_docked) {
+    setMinimumHeight(MinimumFormHeight());
+    // A new window is for typing: the editor takes the keys, not the first tool button.
+    if (!focusWidget() || focusWidget() == this) SynEdit->setFocus();
+  }
 }
 
 void TEditForm::closeEvent(QCloseEvent* event) {

@@ -564,6 +564,23 @@ private slots:
     w->close();
   }
 
+  // A new window, by Ctrl+N or Enter in the catalogue, takes what the user types at once.
+  void newWindowTakesTheKeys() {
+    TMainForm f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(f.EditForms().size(), 2);
+    TEditForm* w = f.EditForms().last();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QCOMPARE(QApplication::focusWidget(), w->SynEdit);
+    QTest::keyClicks(QApplication::focusWidget(), "a b");
+    QCOMPARE(w->SynEdit->text(), QString("a b"));
+    delete w;
+  }
+
   void runningWindowRefusesToClose() {
     TMainForm f;
     QPointer<TEditForm> w = shownWindow(f);
