@@ -9,6 +9,7 @@
 #include "app/mainform.h"
 #include "catalogue/snapshot.h"
 #include "platform/fonts.h"
+#include "platform/translation.h"
 
 int RunTarvenix(int argc, char** argv) {
   // The options are read before the application object exists, so that --help and a wrong
@@ -36,6 +37,7 @@ int RunTarvenix(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Tarvenix"));
   QApplication::setApplicationVersion(QStringLiteral(TARVENIX_VERSION));
   platform::installFontSubstitutions();
+  platform::installQtTranslation();
   TMainForm mainForm;
   mainForm.show();
 

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QTreeView>
@@ -11,6 +12,7 @@
 #include "common/statuspanels.h"
 #include "editor/editform.h"
 #include "platform/settings.h"
+#include "platform/translation.h"
 #include "results/process.h"
 #include "scriptedui.h"
 #include "testenv.h"
@@ -181,6 +183,15 @@ private slots:
     f.Catalogue.FStopLoading = false;
     QTest::keyClick(f.EditForm->SynEdit, Qt::Key_Escape);
     QVERIFY(!f.Catalogue.FStopLoading);
+  }
+
+  // Qt's own buttons and dialogs speak the program's language.
+  void qtDialogsAreRussian() {
+    QVERIFY(platform::installQtTranslation());
+    QMessageBox box(QMessageBox::Question, "Tarvenix", "?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Yes)->text().remove('&'), QString("Да"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text().remove('&'), QString("Отмена"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Save As"), QString("Сохранить как"));
   }
 
   void activeQueryGuardsConnect() {
