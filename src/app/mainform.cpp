@@ -250,12 +250,38 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  if (!AskToSaveAll()) {
+    event->ignore();
+    return;
+  }
   SaveGlobalSettings();
   if (IsActiveQuery()) StopQueriesAtExit();
   event->accept();
   // Query windows are top-level windows of their own; they end with the program.
   for (TEditForm* f : EditForms())
     if (f != EditForm) f->hide();
+}
+
+bool TMainForm::AskToSaveAll() {
+  QList<TEditForm*> unsaved;
+  for (TEditForm* f : EditForms())
+    if (f->HasUnsavedText()) unsaved << f;
+  if (unsaved.isEmpty()) return true;
+  QStringList names;
+  for (TEditForm* f : unsaved) names << f->GetFileDescr();
+  const auto answer = platform::ui().message(
+      this, QStringLiteral("Выход"),
+      QStringLiteral("Не сохранены изменения в окнах:\r\n%1\r\nСохранить их?").arg(names.join(QStringLiteral("\r\n"))),
+      QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  if (answer == QMessageBox::No) return true;
+  if (answer != QMessageBox::Yes) return false;
+  // Each window is saved in turn; one that is not (the user cancelled its file name, or the
+  // save failed) keeps the program open.
+  for (TEditForm* f : unsaved) {
+    f->actSaveExecute();
+    if (f->HasUnsavedText()) return false;
+  }
+  return true;
 }
 
 void TMainForm::StopQueriesAtExit() {

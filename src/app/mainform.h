@@ -114,6 +114,8 @@ private:
   // The window's part of a change of the connection: caption and the refresh.
   void ConnectionChanged();
   void StopQueriesAtExit();
+  // Once for every query window whose text would be lost: save them all, drop them, or stay.
+  bool AskToSaveAll();
 
   bool m_frozen = false;
   bool m_settingsLoaded = false;

@@ -363,7 +363,7 @@ void TEditForm::showEvent(QShowEvent* event) {
 void TEditForm::closeEvent(QCloseEvent* event) {
   // A running query keeps its window; the user is told nothing, the close just does not
   // happen.
-  if (Process) {
+  if (Process || !AskToSave()) {
     event->ignore();
     return;
   }
@@ -464,6 +464,30 @@ void TEditForm::ShowDefinition(const TPrcInfo* info) {
   SynEdit->setUpdatesEnabled(true);
   ShowStatusBarInfo();
   MakeCaption();
+}
+
+bool TEditForm::HasUnsavedText() const {
+  if (m_docked) return false;
+  if (!FileName.isEmpty()) return FileIsChanged;
+  return SynEdit->isModified() && SynEdit->length() > 0;
+}
+
+bool TEditForm::AskToSave() {
+  if (!HasUnsavedText()) return true;
+  const QString question = FileName.isEmpty()
+                               ? QStringLiteral("Текст запроса не сохранён в файле. Сохранить его?")
+                               : QStringLiteral("Файл %1 изменён. Сохранить изменения?").arg(FileName);
+  switch (platform::ui().message(this, QStringLiteral("Сохранение"), question, QMessageBox::Question,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+  case QMessageBox::Yes:
+    // A save that was cancelled or failed keeps the window.
+    actSaveExecute();
+    return !HasUnsavedText();
+  case QMessageBox::No:
+    return true;
+  default:
+    return false;
+  }
 }
 
 QString TEditForm::GetFileDescr() const { return FileName.isEmpty() ? QStringLiteral("<новый>") : FileName; }

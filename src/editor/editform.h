@@ -143,6 +143,12 @@ public:
   bool FormCanResize(int newHeight) const;
   // Asks the running query, if any, to stop.
   void StopProcess();
+  // The text would be lost if the window closed now: its file's changes are unsaved, or a
+  // window without a file holds typed text. Never so for the docked preview.
+  bool HasUnsavedText() const;
+  // Asks whether to save that text before the window goes (Yes, No, Cancel) and saves it
+  // on Yes; true when the window may close.
+  bool AskToSave();
 
   void actOpenExecute();
   void actSaveExecute();

@@ -223,6 +223,7 @@ private slots:
   }
 
   void statusBar() {
+    ScriptedUi ui;  // closing a window with typed text asks
     TMainForm f;
     auto* w = shownWindow(f);
     QVERIFY(w);
@@ -250,6 +251,7 @@ private slots:
   }
 
   void editorLook() {
+    ScriptedUi ui;  // closing a window with typed text asks
     TMainForm f;
     auto* w = shownWindow(f);
     QVERIFY(w);
@@ -319,6 +321,7 @@ private slots:
     QTest::newRow("Ctrl+Space types nothing") << "x" << 1 << QKeySequence("Ctrl+Space") << "" << "x" << 0 << 1;
   }
   void keys() {
+    ScriptedUi ui;  // closing a window with typed text asks
     QFETCH(QString, text);
     QFETCH(int, column);
     QFETCH(QKeySequence, keys);
@@ -344,6 +347,7 @@ private slots:
 
   // A right click moves the caret to the clicked place before the menu opens.
   void rightClickMovesTheCaret() {
+    ScriptedUi ui;  // closing a window with typed text asks
     TMainForm f;
     auto* w = shownWindow(f);
     QVERIFY(w);
@@ -598,6 +602,75 @@ private slots:
     w->Process = nullptr;
     QTest::keyClick(w->SynEdit, Qt::Key_F4, Qt::ControlModifier);
     QTRY_VERIFY(w.isNull());
+  }
+
+  // Ctrl+F4 on a window whose text would be lost asks first; the answer decides.
+  void closingAChangedWindowAsks_data() {
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QByteArray>("written");  // the file afterwards; empty: none written
+    QTest::newRow("file, cancel") << true << int(QMessageBox::Cancel) << false << QByteArray("select 1\r\n");
+    QTest::newRow("file, no") << true << int(QMessageBox::No) << true << QByteArray("select 1\r\n");
+    QTest::newRow("file, yes") << true << int(QMessageBox::Yes) << true << QByteArray("xselect 1\r\n");
+    QTest::newRow("new, cancel") << false << int(QMessageBox::Cancel) << false << QByteArray();
+    QTest::newRow("new, yes") << false << int(QMessageBox::Yes) << true << QByteArray("x");
+  }
+  void closingAChangedWindowAsks() {
+    QFETCH(bool, withFile);
+    QFETCH(int, answer);
+    ScriptedUi ui;
+    TMainForm f;
+    const QString path = testenv::tempPath(withFile ? "changed.sql" : "typed.sql");
+    QFile::remove(path);
+    if (withFile) writeFile(path, "select 1\r\n");
+    QPointer<TEditForm> w = withFile ? f.OpenInQueryWindow(path) : shownWindow(f);
+    QVERIFY(w && QTest::qWaitForWindowExposed(w));
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    ui.answers = {QMessageBox::StandardButton(answer)};
+    ui.fileNames = {path};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+    QApplication::processEvents();
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].caption, QString("Сохранение"));
+    QCOMPARE(ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QTEST(w.isNull() || !w->isVisible(), "closed");
+    QTEST(QFile::exists(path) ? readFile(path) : QByteArray(), "written");
+    delete w;
+  }
+
+  // Nothing to lose, nothing asked: an unchanged file, an empty window, the docked preview.
+  void closingWithNothingToLoseAsksNothing() {
+    ScriptedUi ui;
+    TMainForm f;
+    QPointer<TEditForm> w = shownWindow(f);
+    QVERIFY(w);
+    f.EditForm->SynEdit->setText("typed into the preview");
+    QVERIFY(!f.EditForm->HasUnsavedText());
+    w->close();
+    QTRY_VERIFY(w.isNull());
+    QVERIFY(ui.boxes.isEmpty());
+  }
+
+  // Leaving the program asks once for all such windows; Cancel keeps everything.
+  void exitAsksOnceForAllChangedWindows() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    QPointer<TEditForm> a = shownWindow(f), b = shownWindow(f);
+    QVERIFY(a && b);
+    a->SynEdit->setText("one");
+    b->SynEdit->setText("two");
+    ui.answers = {QMessageBox::Yes, QMessageBox::Cancel};
+    QVERIFY(!f.close());
+    QCOMPARE(ui.boxes.size(), 2);
+    QCOMPARE(ui.boxes[1].caption, QString("Выход"));
+    QCOMPARE(ui.boxes[1].text, QString("Не сохранены изменения в окнах:\r\n<новый>\r\n<новый>\r\nСохранить их?"));
+    QVERIFY(a && a->isVisible() && b && b->isVisible());
+    ui.answers = {QMessageBox::Yes, QMessageBox::No};
+    QVERIFY(f.close());
   }
 
   void exitClosesOnlyTheActiveWindow() {
