@@ -53,6 +53,4 @@ Text read(const QString& path);
 // leaves the user's file cut short.
 void write(const QString& path, const QByteArray& utf8, Format& format);
 
-bool isValidUtf8(const char* data, qsizetype size);
-
 } // namespace sqlfile

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "common/codepage.h"
 #include "editor/sqlfile.h"
 #include "testenv.h"
 
@@ -139,7 +140,28 @@ private slots:
   }
   void validUtf8() {
     QFETCH(QByteArray, bytes);
-    QTEST(isValidUtf8(bytes.constData(), bytes.size()), "valid");
+    QTEST(codepage::isValidUtf8(bytes.constData(), bytes.size()), "valid");
+  }
+
+  // The ASCII checks go several bytes at a time: one character above ASCII is found at any
+  // place of a text, whatever the text's length and the place's alignment.
+  void asciiCheckSeesEveryPlace() {
+    for (int size = 0; size <= 70; ++size) {
+      const QByteArray ascii(size, 'a');
+      const QString wide(size, QLatin1Char('a'));
+      QVERIFY(codepage::isAscii(ascii.constData(), ascii.size()));
+      QVERIFY(codepage::isAscii(wide));
+      for (int at = 0; at < size; ++at) {
+        QByteArray bytes = ascii;
+        bytes[at] = '\x80';
+        QVERIFY2(!codepage::isAscii(bytes.constData() , bytes.size()), qPrintable(QString("%1 of %2").arg(at).arg(size)));
+        for (char16_t c : {u'\x80', u'\x100', u'\x416'}) {
+          QString text = wide;
+          text[at] = QChar(c);
+          QVERIFY2(!codepage::isAscii(text), qPrintable(QString("U+%1 at %2 of %3").arg(int(c), 4, 16).arg(at).arg(size)));
+        }
+      }
+    }
   }
 
   void unreadableFiles() {
