@@ -56,6 +56,9 @@ public:
   virtual bool definitionNeedsAlter() const { return false; }
 };
 
+// 'x' with every ' doubled: a string literal in the SQL of every dialect.
+QString quoteString(const QString& text);
+
 // The dialect for the SQL_DBMS_NAME a driver reports; SQL Server's for anything unknown.
 const Dialect& dialectFor(const QString& dbmsName);
 

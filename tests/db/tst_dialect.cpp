@@ -105,6 +105,8 @@ void TestDialect::quoteName() {
            QStringLiteral("[a]]b[c\"]"));
   QCOMPARE(db::dialectFor(QStringLiteral("PostgreSQL")).quoteName(QStringLiteral("a\"b]")), QStringLiteral("\"a\"\"b]\""));
   QCOMPARE(db::dialectFor(QStringLiteral("SQLite")).quoteName(QStringLiteral("x y")), QStringLiteral("\"x y\""));
+  // String literals are the same everywhere: a quote inside is doubled, nothing else changes.
+  QCOMPARE(db::quoteString(QStringLiteral("it's '' \\ ;")), QStringLiteral("'it''s '''' \\ ;'"));
 }
 
 TARVENIX_TEST_MAIN(TestDialect)
