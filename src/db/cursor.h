@@ -83,7 +83,6 @@ public:
   bool fetch();
   const QList<Value>& row() const;
   Value value(int column) const { return row().value(column); }
-  void readRow(QList<Value>& out) const { out = row(); }
   // A cell of the current row where it lies, without making a Value: the cheap way to copy
   // a large result. Valid until the next fetch().
   CellRef cell(int column) const;

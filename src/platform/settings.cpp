@@ -107,7 +107,6 @@ void Settings::resetInstance() { g_instance.reset(); }
 
 QString Settings::filePath() const { return m_path; }
 QString Settings::setAsidePath() const { return m_setAside; }
-QString Settings::lastError() const { return m_lastError; }
 
 void Settings::load() {
   QFile f(m_path);
@@ -128,7 +127,6 @@ void Settings::load() {
   m_setAside = m_path + ".corrupt-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
   if (!QFile::rename(m_path, m_setAside)) {
     // Cannot move it either (read-only folder?): never overwrite it, write nowhere.
-    m_lastError = QStringLiteral("cannot move aside unreadable settings file %1").arg(m_path);
     m_setAside = m_path;
     m_path.clear();
   }
@@ -141,12 +139,8 @@ bool Settings::save() {
   QSaveFile f(m_path);
   if (f.open(QIODevice::WriteOnly)) {
     f.write(QJsonDocument(m_root->toJson()).toJson(QJsonDocument::Indented));
-    if (f.commit()) {
-      m_lastError.clear();
-      return true;
-    }
+    if (f.commit()) return true;
   }
-  m_lastError = f.errorString();
   return false;
 }
 
@@ -181,12 +175,6 @@ Settings::Node* Settings::findOrCreate(const Key& key) {
 }
 
 bool Settings::hasKey(const Key& key) const { return find(key) != nullptr; }
-
-void Settings::createKey(const Key& key) {
-  if (hasKey(key)) return;
-  findOrCreate(key);
-  changed();
-}
 
 void Settings::deleteKey(const Key& key) {
   if (key.isEmpty()) return;

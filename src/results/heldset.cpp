@@ -117,8 +117,3 @@ db::CellRef THeldSet::Cell(qsizetype row, int column) const {
 bool THeldSet::Selected(qsizetype row) const { return RowData(row)[0] != std::byte(0); }
 
 void THeldSet::SetSelected(qsizetype row, bool on) { RowData(row)[0] = std::byte(on ? 1 : 0); }
-
-int TVTRecList::Count() const { return m_set->ColCount(); }
-db::CellRef TVTRecList::Cell(int column) const { return m_set->Cell(m_row, column); }
-bool TVTRecList::Selected() const { return m_set->Selected(m_row); }
-void TVTRecList::SetSelected(bool on) const { m_set->SetSelected(m_row, on); }

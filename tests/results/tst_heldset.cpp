@@ -48,12 +48,12 @@ private slots:
         if (!v.isNull()) set.SetLast(c, CellRef::of(v));
       }
     }
-    set.Row(8193).SetSelected(true);
+    set.SetSelected(8193, true);
     QCOMPARE(set.RowCount(), rows);
     for (int r : {0, 1, 2, 8191, 8192, 8193, 8194, rows - 1}) {
       QCOMPARE(set.Selected(r), r == 8193);
       for (int c = 0; c < samples.size(); ++c)
-        QVERIFY2(set.Row(r)[c] == expected(r, c), qPrintable(QString("row %1 column %2").arg(r).arg(c)));
+        QVERIFY2(set.Cell(r, c).toValue() == expected(r, c), qPrintable(QString("row %1 column %2").arg(r).arg(c)));
     }
   }
 
