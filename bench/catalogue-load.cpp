@@ -23,8 +23,9 @@ void makeDatabase() {
   catbench::pgEnsureDatabase(kDatabase);
   db::Connection c;
   c.open(testenv::pgConnectionString(kDatabase));
-  const auto count = c.query(QStringLiteral("select count(*) from pg_proc p join pg_namespace n on "
-                                            "n.oid = p.pronamespace where n.nspname = 'public'"));
+  const auto count =
+      c.query(QStringLiteral("select count(*) from pg_proc p join pg_namespace n on "
+                             "n.oid = p.pronamespace where n.nspname = 'public'"));
   if (count.value(0).value(0).toInt() == kEntries) return;
   std::fprintf(stderr, "catalogue-load: creating %d procedures and functions...\n", kEntries);
   execute(c, QStringLiteral("drop schema public cascade; create schema public"));
@@ -44,7 +45,7 @@ begin
     end if;
   end loop;
 end $$)SQL")
-                     .arg(kEntries));
+                 .arg(kEntries));
 }
 
 // The floor: the driver's rows read column by column into one buffer and dropped.
@@ -97,10 +98,12 @@ int main(int argc, char** argv) {
       form.LoadObjList();
       form.PrcVT->viewport()->repaint();
     }));
-    if (form.PrcModel->rowCount() != kEntries) std::fprintf(stderr, "catalogue-load: the tree shows %d rows\n", form.PrcModel->rowCount());
+    if (form.PrcModel->rowCount() != kEntries)
+      std::fprintf(stderr, "catalogue-load: the tree shows %d rows\n", form.PrcModel->rowCount());
     memory.push_back(double(heapInUse() - before) / 1e6);
     size_t utf16 = 0;
-    for (const auto& e : form.PrcList) utf16 += size_t(e->Owner.size() + e->Name.size() + e->Definition.toString().size()) * 2;
+    for (const auto& e : form.PrcList)
+      utf16 += size_t(e->Owner.size() + e->Name.size() + e->Definition.toString().size()) * 2;
     texts.push_back(double(utf16) / 1e6);
   }
   catbench::reportPairs("catalogue-load", "time", ours, bare, "s");

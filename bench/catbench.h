@@ -3,9 +3,9 @@
 // PostgreSQL and bare ODBC for the limits. The process environment (settings folder, ODBC
 // driver registrations, the server's port) is the tests' own: call testenv::init() first in
 // main().
-#include <QElapsedTimer>
 #include <sql.h>
 #include <sqlext.h>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>

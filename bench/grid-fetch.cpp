@@ -39,7 +39,8 @@ void makeDatabase() {
   catbench::pgEnsureDatabase(kDatabase);
   db::Connection c;
   c.open(testenv::pgConnectionString(kDatabase));
-  if (c.query(QStringLiteral("select count(*) from pg_tables where tablename = 'rows5'")).value(0).value(0).toInt() == 1)
+  if (c.query(QStringLiteral("select count(*) from pg_tables where tablename = 'rows5'")).value(0).value(0).toInt() ==
+      1)
     return;
   std::fprintf(stderr, "grid-fetch: creating %d rows...\n", kRows);
   c.execute(QStringLiteral("create table rows5 as select g::int as i, g::bigint * 1000003 as b, "
@@ -102,7 +103,7 @@ int ours(int argc, char** argv) {
   w->show();
   auto run = [&](const QString& sql) {
     w->SynEdit->setText(sql);
-    w->actSQLExecute->trigger();  // what Ctrl+E does
+    w->actSQLExecute->trigger(); // what Ctrl+E does
     // The event loop the user has: it sleeps until the worker hands over a step.
     QEventLoop loop;
     QTimer poll;
@@ -140,8 +141,8 @@ int ours(int argc, char** argv) {
 double psqlPeak() {
   const QByteArray host = testenv::pgHost().toLatin1(), port = QByteArray::number(testenv::pgPort());
   const QByteArray select = kSelect.toUtf8();
-  const char* args[] = {"psql", "-h", host.constData(), "-p", port.constData(), "-U", "postgres", "-d", kDatabase,
-                        "-At", "-c", select.constData(), nullptr};
+  const char* args[] = {"psql", "-h", host.constData(),   "-p",   port.constData(), "-U", "postgres", "-d", kDatabase,
+                        "-At",  "-c", select.constData(), nullptr};
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
@@ -189,7 +190,6 @@ int main(int argc, char** argv) {
   catbench::report("grid-fetch", "scrolling 1000000 rows against 100", catbench::median(scrollLarge),
                    catbench::median(scrollSmall), "s");
   catbench::report("grid-fetch", "time", catbench::median(ourTime), catbench::median(bareTime), "s");
-  catbench::report("grid-fetch", "memory", catbench::median(ourPeak) / 1024, catbench::median(psqlPeaks) / 1024,
-                   "MB");
+  catbench::report("grid-fetch", "memory", catbench::median(ourPeak) / 1024, catbench::median(psqlPeaks) / 1024, "MB");
   return 0;
 }

@@ -68,8 +68,7 @@ QString TSourceText::toString() const {
 QByteArray TSourceText::toUtf8() const {
   switch (m_form) {
   case Form::Utf16: return m_text.toUtf8();
-  case Form::SingleByte:
-    return m_canonical || isAscii(bytes()) ? bytes().toByteArray() : toString().toUtf8();
+  case Form::SingleByte: return m_canonical || isAscii(bytes()) ? bytes().toByteArray() : toString().toUtf8();
   // Invalid sequences become replacement characters, as the decoded text shows them.
   case Form::Utf8:
     return m_canonical || codepage::isValidUtf8(m_data, m_size) ? bytes().toByteArray() : toString().toUtf8();

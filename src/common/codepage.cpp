@@ -100,14 +100,22 @@ bool isValidUtf8(const char* bytes, qsizetype size) {
     const unsigned char c = *p;
     bool ok;
     if (c < 0x80) ok = (++p, true);
-    else if (c >= 0xC2 && c <= 0xDF) ok = cont(1);
-    else if (c == 0xE0) ok = cont(2, 0xA0, 0xBF);
-    else if (c == 0xED) ok = cont(2, 0x80, 0x9F);  // no surrogates
-    else if (c >= 0xE1 && c <= 0xEF) ok = cont(2);
-    else if (c == 0xF0) ok = cont(3, 0x90, 0xBF);
-    else if (c >= 0xF1 && c <= 0xF3) ok = cont(3);
-    else if (c == 0xF4) ok = cont(3, 0x80, 0x8F);
-    else ok = false;
+    else if (c >= 0xC2 && c <= 0xDF)
+      ok = cont(1);
+    else if (c == 0xE0)
+      ok = cont(2, 0xA0, 0xBF);
+    else if (c == 0xED)
+      ok = cont(2, 0x80, 0x9F); // no surrogates
+    else if (c >= 0xE1 && c <= 0xEF)
+      ok = cont(2);
+    else if (c == 0xF0)
+      ok = cont(3, 0x90, 0xBF);
+    else if (c >= 0xF1 && c <= 0xF3)
+      ok = cont(3);
+    else if (c == 0xF4)
+      ok = cont(3, 0x80, 0x8F);
+    else
+      ok = false;
     if (!ok) return false;
   }
   return true;

@@ -10,7 +10,7 @@ namespace db {
 struct CatalogueKinds {
   bool procedures = true;
   bool functions = true;
-  bool system = false;  // objects of the server's own schemas
+  bool system = false; // objects of the server's own schemas
 };
 
 class Dialect {

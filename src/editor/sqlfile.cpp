@@ -15,7 +15,8 @@ const QByteArray LineSeparatorUtf8("\xE2\x80\xA8");
 bool isSurrogateFree(const QString& s) {
   for (qsizetype i = 0; i < s.size(); ++i) {
     if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) ++i;
-    else if (s[i].isSurrogate()) return false;
+    else if (s[i].isSurrogate())
+      return false;
   }
   return true;
 }
@@ -63,8 +64,7 @@ QByteArray breakBytes(LineBreak style) {
 QByteArray joinLines(const QByteArray& utf8, LineBreak style) {
   const QByteArray eol = breakBytes(style);
   // The usual case: the text already breaks its lines the file's way.
-  if ((style == LineBreak::Lf && !utf8.contains('\r')) || (style == LineBreak::Cr && !utf8.contains('\n')))
-    return utf8;
+  if ((style == LineBreak::Lf && !utf8.contains('\r')) || (style == LineBreak::Cr && !utf8.contains('\n'))) return utf8;
   QByteArray out;
   out.reserve(utf8.size() + utf8.size() / 16);
   const char* p = utf8.constData();
@@ -106,8 +106,7 @@ Text decode(const QByteArray& bytes) {
     t.utf8 = codepage::decode1251(bytes.constData(), bytes.size()).toUtf8();
   }
   // The editor ends its text at a NUL, and a save would then cut the file there.
-  if (t.utf8.contains('\0'))
-    throw Error(QStringLiteral("Файл содержит нулевые символы: это не текстовый файл."));
+  if (t.utf8.contains('\0')) throw Error(QStringLiteral("Файл содержит нулевые символы: это не текстовый файл."));
   t.format.lineBreak = breakStyle(t.utf8);
   if (t.format.lineBreak == LineBreak::LineSeparator) t.utf8.replace(LineSeparatorUtf8, "\n");
   return t;

@@ -15,7 +15,7 @@
 namespace sqlfile {
 
 enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1251 };
-enum class LineBreak { CrLf, Lf, Cr, LineSeparator };  // LineSeparator: U+2028
+enum class LineBreak { CrLf, Lf, Cr, LineSeparator }; // LineSeparator: U+2028
 
 struct Format {
   // A window that never read a file writes UTF-8 without a mark, lines ending in CR LF.
@@ -36,7 +36,7 @@ public:
 inline constexpr qint64 MaxFileSize = qint64(512) << 20;
 
 struct Text {
-  QByteArray utf8;  // lines broken by CR, LF or CR LF; never holds a NUL
+  QByteArray utf8; // lines broken by CR, LF or CR LF; never holds a NUL
   Format format;
 };
 

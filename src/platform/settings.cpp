@@ -43,8 +43,7 @@ struct Settings::Node {
     for (const auto& k : keys) jk.append(k->toJson());
     for (const auto& v : values) {
       QJsonObject o{{"name", v.name}};
-      if (const auto* s = std::get_if<QString>(&v.data))
-        o.insert("string", *s);
+      if (const auto* s = std::get_if<QString>(&v.data)) o.insert("string", *s);
       else
         o.insert("int", std::get<qint32>(v.data));
       jv.append(o);
@@ -54,8 +53,7 @@ struct Settings::Node {
 
   // Returns false on anything that is not a node as toJson writes it.
   bool fromJson(const QJsonObject& o) {
-    if (!o.value("name").isString() || !o.value("keys").isArray() || !o.value("values").isArray())
-      return false;
+    if (!o.value("name").isString() || !o.value("keys").isArray() || !o.value("values").isArray()) return false;
     name = o.value("name").toString();
     for (const auto& jk : o.value("keys").toArray()) {
       auto n = std::make_unique<Node>();
@@ -65,8 +63,7 @@ struct Settings::Node {
     for (const auto& jv : o.value("values").toArray()) {
       const QJsonObject v = jv.toObject();
       if (!v.value("name").isString()) return false;
-      if (v.value("string").isString())
-        values.push_back({v.value("name").toString(), v.value("string").toString()});
+      if (v.value("string").isString()) values.push_back({v.value("name").toString(), v.value("string").toString()});
       else if (v.value("int").isDouble())
         values.push_back({v.value("name").toString(), qint32(v.value("int").toInteger())});
       else
@@ -81,9 +78,7 @@ QString g_defaultFile;
 std::unique_ptr<Settings> g_instance;
 } // namespace
 
-Settings::Settings(const QString& filePath) : m_path(filePath), m_root(std::make_unique<Node>()) {
-  load();
-}
+Settings::Settings(const QString& filePath) : m_path(filePath), m_root(std::make_unique<Node>()) { load(); }
 
 Settings::~Settings() = default;
 
@@ -91,8 +86,7 @@ Settings& Settings::instance() {
   if (!g_instance) {
     QString path = g_defaultFile;
     if (path.isEmpty())
-      path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-             "/Tarvenix/settings.json";
+      path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Tarvenix/settings.json";
     g_instance = std::make_unique<Settings>(path);
   }
   return *g_instance;
@@ -145,8 +139,7 @@ bool Settings::save() {
 }
 
 void Settings::changed() {
-  if (m_batchDepth > 0)
-    m_dirty = true;
+  if (m_batchDepth > 0) m_dirty = true;
   else
     save();
 }
@@ -222,16 +215,13 @@ std::optional<qint32> Settings::readInt(const Key& key, const QString& name) con
   return std::nullopt;
 }
 
-void Settings::writeString(const Key& key, const QString& name, const QString& value) {
-  writeValue(key, name, value);
-}
+void Settings::writeString(const Key& key, const QString& name, const QString& value) { writeValue(key, name, value); }
 
 void Settings::writeInt(const Key& key, const QString& name, qint32 value) { writeValue(key, name, value); }
 
 void Settings::writeValue(const Key& key, const QString& name, const std::variant<QString, qint32>& data) {
   Node* n = findOrCreate(key);
-  if (Node::Value* v = n->value(name))
-    v->data = data;
+  if (Node::Value* v = n->value(name)) v->data = data;
   else
     n->values.push_back({name, data});
   changed();

@@ -24,9 +24,7 @@ QString TResultModel::VTGetText(qsizetype row, int column) const {
   return text;
 }
 
-int TResultModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(m_set->RowCount());
-}
+int TResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_set->RowCount()); }
 
 int TResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_set->ColCount(); }
 

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "dbtest.h"
 #include "db/dialect.h"
+#include "dbtest.h"
 #include "testenv.h"
 
 using db::Connection;
@@ -190,7 +190,8 @@ void TestPostgres::longValuesArriveWhole() {
 void TestPostgres::blockFetchRereadsCutCells_data() {
   QTest::addColumn<QString>("options");
   QTest::newRow("driver holds the whole result") << QString();
-  QTest::newRow("driver fetches in blocks, as a query window's session") << QStringLiteral(";UseDeclareFetch=1;Fetch=1000");
+  QTest::newRow("driver fetches in blocks, as a query window's session")
+      << QStringLiteral(";UseDeclareFetch=1;Fetch=1000");
 }
 
 // A varchar without a length is described with the driver's default size, so the rows come

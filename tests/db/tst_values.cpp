@@ -123,6 +123,7 @@ void TestValues::fieldTypes() {
   QTEST(IsDecimalType(code), "decimal");
 }
 
+// clang-format off
 void TestValues::trimmedRight_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("trimmed");
@@ -133,6 +134,7 @@ void TestValues::trimmedRight_data() {
   QTest::newRow("control characters go, letters stay") << QString("x\x01\x1f") << "x";
   QTest::newRow("no-break space stays") << QString("x\u00a0") << QString("x\u00a0");
 }
+// clang-format on
 
 void TestValues::trimmedRight() {
   QFETCH(QString, text);
