@@ -3,8 +3,6 @@
 // nothing; and the memory the loaded catalogue holds against the UTF-16 size of its texts.
 #include <QApplication>
 #include <QTreeView>
-#include <sql.h>
-#include <sqlext.h>
 
 #include <malloc.h>
 
@@ -21,16 +19,13 @@ const char* const kDatabase = "tvx_bench_catalogue";
 
 void execute(db::Connection& c, const QString& sql) { c.execute(sql); }
 
-// Made once; the benchmark's server keeps it between runs.
 void makeDatabase() {
-  db::Connection admin;
-  admin.open(catbench::pgConnectionString("postgres"));
-  if (admin.query(QStringLiteral("select 1 from pg_database where datname = '%1'").arg(kDatabase)).isEmpty())
-    execute(admin, QStringLiteral("create database %1").arg(kDatabase));
+  catbench::pgEnsureDatabase(kDatabase);
   db::Connection c;
-  c.open(catbench::pgConnectionString(kDatabase));
-  const auto count = c.query(QStringLiteral("select count(*) from pg_proc p join pg_namespace n on "
-                                            "n.oid = p.pronamespace where n.nspname = 'public'"));
+  c.open(testenv::pgConnectionString(kDatabase));
+  const auto count =
+      c.query(QStringLiteral("select count(*) from pg_proc p join pg_namespace n on "
+                             "n.oid = p.pronamespace where n.nspname = 'public'"));
   if (count.value(0).value(0).toInt() == kEntries) return;
   std::fprintf(stderr, "catalogue-load: creating %d procedures and functions...\n", kEntries);
   execute(c, QStringLiteral("drop schema public cascade; create schema public"));
@@ -50,33 +45,17 @@ begin
     end if;
   end loop;
 end $$)SQL")
-                     .arg(kEntries));
-}
-
-void check(SQLRETURN rc, const char* what) {
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
-    std::fprintf(stderr, "catalogue-load: %s failed\n", what);
-    std::exit(1);
-  }
+                 .arg(kEntries));
 }
 
 // The floor: the driver's rows read column by column into one buffer and dropped.
 double bareFetch(const QString& statement) {
-  SQLHENV env;
-  SQLHDBC dbc;
-  SQLHSTMT stmt;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  const std::u16string cs = catbench::pgConnectionString(kDatabase).toStdU16String();
-  check(SQLDriverConnectW(dbc, nullptr, (SQLWCHAR*)cs.c_str(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
-        "connect");
-  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-  const std::u16string sql = statement.toStdU16String();
+  catbench::BareOdbc odbc("catalogue-load", testenv::pgConnectionString(kDatabase));
+  SQLHSTMT stmt = odbc.stmt;
   std::vector<SQLWCHAR> buffer(32768);
   long rows = 0;
   const double t = catbench::seconds([&] {
-    check(SQLExecDirectW(stmt, (SQLWCHAR*)sql.c_str(), SQL_NTS), "execute");
+    if (!SQL_SUCCEEDED(odbc.execute(statement))) catbench::fail("catalogue-load", "execute");
     SQLSMALLINT columns = 0;
     SQLNumResultCols(stmt, &columns);
     while (SQLFetch(stmt) == SQL_SUCCESS) {
@@ -91,10 +70,6 @@ double bareFetch(const QString& statement) {
     SQLFreeStmt(stmt, SQL_CLOSE);
   });
   if (rows != kEntries) std::fprintf(stderr, "catalogue-load: bare fetch read %ld rows\n", rows);
-  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
   return t;
 }
 
@@ -103,14 +78,13 @@ size_t heapInUse() { return mallinfo2().uordblks; }
 } // namespace
 
 int main(int argc, char** argv) {
-  QTemporaryDir& isolation = catbench::isolate();
-  Q_UNUSED(isolation);
+  testenv::init();
   QApplication app(argc, argv);
   makeDatabase();
 
   TMainForm form;
   form.show();
-  form.DB.open(catbench::pgConnectionString(kDatabase));
+  form.DB.open(testenv::pgConnectionString(kDatabase));
   const QString statement = form.DB.dialect().catalogueQuery(db::CatalogueKinds{});
 
   std::vector<double> ours, bare, memory, texts;
@@ -124,10 +98,12 @@ int main(int argc, char** argv) {
       form.LoadObjList();
       form.PrcVT->viewport()->repaint();
     }));
-    if (form.PrcModel->rowCount() != kEntries) std::fprintf(stderr, "catalogue-load: the tree shows %d rows\n", form.PrcModel->rowCount());
+    if (form.PrcModel->rowCount() != kEntries)
+      std::fprintf(stderr, "catalogue-load: the tree shows %d rows\n", form.PrcModel->rowCount());
     memory.push_back(double(heapInUse() - before) / 1e6);
     size_t utf16 = 0;
-    for (const auto& e : form.PrcList) utf16 += size_t(e->Owner.size() + e->Name.size() + e->Definition.toString().size()) * 2;
+    for (const auto& e : form.PrcList)
+      utf16 += size_t(e->Owner.size() + e->Name.size() + e->Definition.toString().size()) * 2;
     texts.push_back(double(utf16) / 1e6);
   }
   catbench::reportPairs("catalogue-load", "time", ours, bare, "s");

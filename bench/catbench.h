@@ -1,16 +1,20 @@
 #pragma once
-// Helpers shared by the catalogue benchmarks: timing, medians, the one-line report, and a
-// process environment that touches nothing of the user's.
-#include <QDir>
+// Helpers shared by the benchmarks: timing, medians, the one-line report, the test
+// PostgreSQL and bare ODBC for the limits. The process environment (settings folder, ODBC
+// driver registrations, the server's port) is the tests' own: call testenv::init() first in
+// main().
+#include <sql.h>
+#include <sqlext.h>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
-#include "platform/settings.h"
+#include "db/connection.h"
+#include "testenv.h"
 
 namespace catbench {
 
@@ -49,23 +53,54 @@ inline void reportPairs(const char* benchmark, const char* figure, const std::ve
   report(benchmark, figure, median(ours) * scale, median(limit) * scale, unit, median(ratios));
 }
 
-// Settings and ODBC driver registrations in a folder of our own (the system's PostgreSQL
-// registration writes a log file per process). Call before the application object exists.
-inline QTemporaryDir& isolate() {
-  static QTemporaryDir dir;
-  platform::Settings::setDefaultFile(dir.filePath("settings.json"));
-  QFile ini(dir.filePath("odbcinst.ini"));
-  if (ini.open(QIODevice::WriteOnly))
-    ini.write("[PostgreSQL Unicode]\nDriver=psqlodbcw.so\n\n[SQLite3]\nDriver=libsqlite3odbc.so\n");
-  qputenv("ODBCSYSINI", QFile::encodeName(dir.path()));
-  qputenv("ODBCINI", QFile::encodeName(dir.filePath("odbc.ini")));
-  return dir;
+[[noreturn]] inline void fail(const char* benchmark, const char* what) {
+  std::fprintf(stderr, "%s: %s failed\n", benchmark, what);
+  std::exit(1);
 }
 
-inline QString pgConnectionString(const QString& database) {
-  const QByteArray port = qgetenv("TARVENIX_TEST_PG_PORT");
-  return QStringLiteral("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=%2;Uid=postgres;Pwd=")
-      .arg(port.isEmpty() ? QByteArray("54329") : port, database);
+// Creates the database on the test server unless it is there; the server keeps it between
+// runs, so a benchmark fills it once.
+inline bool pgEnsureDatabase(const QString& name) {
+  db::Connection admin;
+  admin.open(testenv::pgConnectionString());
+  if (!admin.query(QStringLiteral("select 1 from pg_database where datname = '%1'").arg(name)).isEmpty()) return false;
+  admin.execute(QStringLiteral("create database \"%1\"").arg(name));
+  return true;
 }
+
+// A connection and a statement straight through the ODBC API, without the program's
+// database layer: what the limits the benchmarks set against ours run on.
+class BareOdbc {
+public:
+  BareOdbc(const char* benchmark, const QString& connectionString) {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_env);
+    SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc);
+    std::u16string cs = connectionString.toStdU16String();
+    if (!SQL_SUCCEEDED(SQLDriverConnectW(m_dbc, nullptr, reinterpret_cast<SQLWCHAR*>(cs.data()), SQL_NTS, nullptr, 0,
+                                         nullptr, SQL_DRIVER_NOPROMPT)))
+      fail(benchmark, "connect");
+    SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt);
+  }
+  ~BareOdbc() {
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    SQLDisconnect(m_dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+  }
+  BareOdbc(const BareOdbc&) = delete;
+  BareOdbc& operator=(const BareOdbc&) = delete;
+
+  SQLRETURN execute(const QString& statement) {
+    std::u16string sql = statement.toStdU16String();
+    return SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(sql.data()), SQL_NTS);
+  }
+
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+
+private:
+  SQLHENV m_env = SQL_NULL_HENV;
+  SQLHDBC m_dbc = SQL_NULL_HDBC;
+};
 
 } // namespace catbench

@@ -33,11 +33,11 @@ double perMove(const QString& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-  auto& dir = catbench::isolate();
+  testenv::init();
   QApplication app(argc, argv);
   platform::installFontSubstitutions();
-  const QString big = editbench::writeSqlFile(dir.filePath("big.sql"), 400000);
-  const QString small = editbench::writeSqlFile(dir.filePath("small.sql"), 100);
+  const QString big = editbench::writeSqlFile(testenv::tempPath("big.sql"), 400000);
+  const QString small = editbench::writeSqlFile(testenv::tempPath("small.sql"), 100);
   std::vector<double> ours, limit;
   for (int run = 0; run < 5; ++run) {
     ours.push_back(perMove(big));

@@ -6,10 +6,10 @@
 #include "editor/editform.h"
 
 int main(int argc, char** argv) {
-  auto& dir = catbench::isolate();
+  testenv::init();
   QApplication app(argc, argv);
   platform::installFontSubstitutions();
-  const QString path = editbench::writeSqlFile(dir.filePath("big.sql"), 400000);
+  const QString path = editbench::writeSqlFile(testenv::tempPath("big.sql"), 400000);
   QFile f(path);
   f.open(QIODevice::ReadOnly);
   const QString text = QString::fromUtf8(f.readAll());

@@ -11,8 +11,6 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
-#include <sql.h>
-#include <sqlext.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -35,20 +33,14 @@ constexpr int kRuns = 5;
 const char* const kDatabase = "tvx_bench_grid";
 const QString kSelect = QStringLiteral("select i, b, v, n, t from rows5");
 
-void fail(const char* what) {
-  std::fprintf(stderr, "grid-fetch: %s failed\n", what);
-  std::exit(1);
-}
+[[noreturn]] void fail(const char* what) { catbench::fail("grid-fetch", what); }
 
-// Made once; the benchmark's server keeps it between runs.
 void makeDatabase() {
-  db::Connection admin;
-  admin.open(catbench::pgConnectionString("postgres"));
-  if (admin.query(QStringLiteral("select 1 from pg_database where datname = '%1'").arg(kDatabase)).isEmpty())
-    admin.execute(QStringLiteral("create database %1").arg(kDatabase));
+  catbench::pgEnsureDatabase(kDatabase);
   db::Connection c;
-  c.open(catbench::pgConnectionString(kDatabase));
-  if (c.query(QStringLiteral("select count(*) from pg_tables where tablename = 'rows5'")).value(0).value(0).toInt() == 1)
+  c.open(testenv::pgConnectionString(kDatabase));
+  if (c.query(QStringLiteral("select count(*) from pg_tables where tablename = 'rows5'")).value(0).value(0).toInt() ==
+      1)
     return;
   std::fprintf(stderr, "grid-fetch: creating %d rows...\n", kRows);
   c.execute(QStringLiteral("create table rows5 as select g::int as i, g::bigint * 1000003 as b, "
@@ -61,17 +53,8 @@ void makeDatabase() {
 // The floor: the rows fetched by the driver into bound typed buffers, a rowset at a time.
 double bareFetch(const QString& connectionString) {
   constexpr SQLULEN kRowset = 1000;
-  SQLHENV env;
-  SQLHDBC dbc;
-  SQLHSTMT stmt;
-  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  const std::u16string cs = connectionString.toStdU16String();
-  if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, (SQLWCHAR*)cs.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                                       SQL_DRIVER_NOPROMPT)))
-    fail("connect");
-  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  catbench::BareOdbc odbc("grid-fetch", connectionString);
+  SQLHSTMT stmt = odbc.stmt;
   SQLULEN fetched = 0;
   SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(kRowset), 0);
   SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0);
@@ -86,20 +69,15 @@ double bareFetch(const QString& connectionString) {
   SQLBindCol(stmt, 3, SQL_C_WCHAR, v.data(), 31 * sizeof(SQLWCHAR), &ind[2 * kRowset]);
   SQLBindCol(stmt, 4, SQL_C_DOUBLE, n.data(), sizeof(SQLDOUBLE), &ind[3 * kRowset]);
   SQLBindCol(stmt, 5, SQL_C_TYPE_TIMESTAMP, t.data(), sizeof(SQL_TIMESTAMP_STRUCT), &ind[4 * kRowset]);
-  const std::u16string sql = kSelect.toStdU16String();
   long rows = 0;
   const double seconds = catbench::seconds([&] {
-    if (!SQL_SUCCEEDED(SQLExecDirectW(stmt, (SQLWCHAR*)sql.c_str(), SQL_NTS))) fail("execute");
+    if (!SQL_SUCCEEDED(odbc.execute(kSelect))) fail("execute");
     for (SQLRETURN rc; (rc = SQLFetch(stmt)) != SQL_NO_DATA;) {
       if (!SQL_SUCCEEDED(rc)) fail("fetch");
       rows += long(fetched);
     }
   });
   if (rows != kRows) fail("the row count");
-  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-  SQLDisconnect(dbc);
-  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-  SQLFreeHandle(SQL_HANDLE_ENV, env);
   return seconds;
 }
 
@@ -118,14 +96,14 @@ double peakKilobytes() {
 int ours(int argc, char** argv) {
   QApplication app(argc, argv);
   TMainForm main;
-  if (!main.ConnectWith(catbench::pgConnectionString(kDatabase))) fail("connect");
+  if (!main.ConnectWith(testenv::pgConnectionString(kDatabase))) fail("connect");
   main.actNewExecute();
   TEditForm* w = main.EditForms().last();
   w->resize(1000, 700);
   w->show();
   auto run = [&](const QString& sql) {
     w->SynEdit->setText(sql);
-    w->actSQLExecute->trigger();  // what Ctrl+E does
+    w->actSQLExecute->trigger(); // what Ctrl+E does
     // The event loop the user has: it sleeps until the worker hands over a step.
     QEventLoop loop;
     QTimer poll;
@@ -161,10 +139,10 @@ int ours(int argc, char** argv) {
 
 // Peak resident memory of psql -At printing the rows to /dev/null, in kilobytes.
 double psqlPeak() {
-  const QByteArray port = qgetenv("TARVENIX_TEST_PG_PORT").isEmpty() ? "54329" : qgetenv("TARVENIX_TEST_PG_PORT");
+  const QByteArray host = testenv::pgHost().toLatin1(), port = QByteArray::number(testenv::pgPort());
   const QByteArray select = kSelect.toUtf8();
-  const char* args[] = {"psql", "-h", "127.0.0.1", "-p", port.constData(), "-U", "postgres", "-d", kDatabase,
-                        "-At", "-c", select.constData(), nullptr};
+  const char* args[] = {"psql", "-h", host.constData(),   "-p",   port.constData(), "-U", "postgres", "-d", kDatabase,
+                        "-At",  "-c", select.constData(), nullptr};
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
@@ -180,13 +158,13 @@ double psqlPeak() {
 } // namespace
 
 int main(int argc, char** argv) {
-  catbench::isolate();
+  testenv::init();
   if (argc > 1 && qstrcmp(argv[1], "--ours") == 0) return ours(argc, argv);
   // The floor fetches on the driver settings a query window's session has (the driver
   // fetching in blocks instead of holding the whole result), so that the figure is what
   // the window adds to the driver's own work.
   if (argc > 1 && qstrcmp(argv[1], "--bare") == 0) {
-    std::printf("%f\n", bareFetch(SessionConnectionString(catbench::pgConnectionString(kDatabase), true)));
+    std::printf("%f\n", bareFetch(SessionConnectionString(testenv::pgConnectionString(kDatabase), true)));
     return 0;
   }
   QCoreApplication app(argc, argv);
@@ -212,7 +190,6 @@ int main(int argc, char** argv) {
   catbench::report("grid-fetch", "scrolling 1000000 rows against 100", catbench::median(scrollLarge),
                    catbench::median(scrollSmall), "s");
   catbench::report("grid-fetch", "time", catbench::median(ourTime), catbench::median(bareTime), "s");
-  catbench::report("grid-fetch", "memory", catbench::median(ourPeak) / 1024, catbench::median(psqlPeaks) / 1024,
-                   "MB");
+  catbench::report("grid-fetch", "memory", catbench::median(ourPeak) / 1024, catbench::median(psqlPeaks) / 1024, "MB");
   return 0;
 }

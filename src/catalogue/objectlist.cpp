@@ -26,6 +26,7 @@
 #include <cstring>
 #include <memory>
 
+#include "common/codepage.h"
 #include "common/readahead.h"
 #include "common/writebehind.h"
 
@@ -168,7 +169,7 @@ private:
   bool PutIfAscii(const char16_t* u, qsizetype n) {
     const qsizetype header = n <= 255 ? 2 : 5;
     if (header + n > kWriteBlock) {
-      if (!QtPrivate::isAscii(QStringView(u, n))) return false;
+      if (!codepage::isAscii(QStringView(u, n))) return false;
       PutHeader(n);
       while (n > 0) {
         if (m_used == kWriteBlock) Flush();
@@ -251,7 +252,7 @@ private:
   static QString Decode(Tag tag, const char* bytes, qsizetype n) {
     switch (tag) {
     case ShortText:
-    case LongText: return TSourceText::decodeSingleByte(bytes, n);
+    case LongText: return codepage::decode1251(bytes, n);
     case Utf8Text: return QString::fromUtf8(bytes, n);
     default: return DecodeWide(bytes, n);
     }

@@ -37,8 +37,6 @@ public:
   // Copies the low byte of each code unit, in one pass that also tells whether the text was
   // ASCII (when it was not, what was copied is of no use).
   static bool narrowAscii(const char16_t* __restrict from, char* __restrict to, qsizetype n);
-  // Decodes single-byte text: bytes below 0x80 as ASCII, the others as Windows-1251.
-  static QString decodeSingleByte(const char* bytes, qsizetype size);
 
 private:
   void Hold(Form form, Block block, qsizetype size);

@@ -15,21 +15,49 @@ struct FieldType {
 
 // Sorted by code, for the binary search below.
 constexpr FieldType kFieldTypes[] = {
-    {0, "Empty", None},         {2, "SmallInt", Number},       {3, "Integer", Number},
-    {4, "Single", Number},      {5, "Double", Number},         {6, "Currency", Number},
-    {7, "Date", None},          {8, "BSTR", Text},             {9, "IDispatch", None},
-    {10, "Error", None},        {11, "Boolean", None},         {12, "Variant", None},
-    {14, "Decimal", Number},    {16, "TinyInt", Number},       {17, "UnsignedTinyInt", Number},
-    {18, "UnsignedSmallInt", Number}, {19, "UnsignedInt", Number}, {20, "BigInt", Number},
-    {21, "UnsignedBigInt", Number}, {64, "FileTime", None},    {72, "GUID", None},
-    {128, "Binary", None},      {129, "Char", Text},           {130, "WChar", Text},
-    {131, "Numeric", Decimal},  {132, "UserDefined", None},    {133, "DBDate", None},
-    {134, "DBTime", None},      {135, "DBTimeStamp", None},    {136, "Chapter", None},
-    {137, "DBFileTime", None},  {138, "PropVariant", None},    {139, "VarNumeric", None},
-    {200, "VarChar", Text},     {201, "LongVarChar", Text},    {202, "VarWChar", Text},
-    {203, "LongVarWChar", Text}, {204, "VarBinary", None},     {205, "LongVarBinary", None},
-    {8192, "Array", None},
+    {typecode::Empty, "Empty", None},
+    {typecode::SmallInt, "SmallInt", Number},
+    {typecode::Integer, "Integer", Number},
+    {typecode::Single, "Single", Number},
+    {typecode::Double, "Double", Number},
+    {typecode::Currency, "Currency", Number},
+    {typecode::Date, "Date", None},
+    {typecode::BSTR, "BSTR", Text},
+    {typecode::IDispatch, "IDispatch", None},
+    {typecode::Error, "Error", None},
+    {typecode::Boolean, "Boolean", None},
+    {typecode::Variant, "Variant", None},
+    {typecode::Decimal, "Decimal", Number},
+    {typecode::TinyInt, "TinyInt", Number},
+    {typecode::UnsignedTinyInt, "UnsignedTinyInt", Number},
+    {typecode::UnsignedSmallInt, "UnsignedSmallInt", Number},
+    {typecode::UnsignedInt, "UnsignedInt", Number},
+    {typecode::BigInt, "BigInt", Number},
+    {typecode::UnsignedBigInt, "UnsignedBigInt", Number},
+    {typecode::FileTime, "FileTime", None},
+    {typecode::GUID, "GUID", None},
+    {typecode::Binary, "Binary", None},
+    {typecode::Char, "Char", Text},
+    {typecode::WChar, "WChar", Text},
+    {typecode::Numeric, "Numeric", Decimal},
+    {typecode::UserDefined, "UserDefined", None},
+    {typecode::DBDate, "DBDate", None},
+    {typecode::DBTime, "DBTime", None},
+    {typecode::DBTimeStamp, "DBTimeStamp", None},
+    {typecode::Chapter, "Chapter", None},
+    {typecode::DBFileTime, "DBFileTime", None},
+    {typecode::PropVariant, "PropVariant", None},
+    {typecode::VarNumeric, "VarNumeric", None},
+    {typecode::VarChar, "VarChar", Text},
+    {typecode::LongVarChar, "LongVarChar", Text},
+    {typecode::VarWChar, "VarWChar", Text},
+    {typecode::LongVarWChar, "LongVarWChar", Text},
+    {typecode::VarBinary, "VarBinary", None},
+    {typecode::LongVarBinary, "LongVarBinary", None},
+    {typecode::Array, "Array", None},
 };
+static_assert(std::is_sorted(std::begin(kFieldTypes), std::end(kFieldTypes),
+                             [](const FieldType& a, const FieldType& b) { return a.code < b.code; }));
 
 const FieldType* find(int code) {
   auto it = std::lower_bound(std::begin(kFieldTypes), std::end(kFieldTypes), code,
@@ -57,4 +85,10 @@ bool IsTextType(int code) {
 bool IsDecimalType(int code) {
   const FieldType* t = find(code);
   return t && t->cls == Decimal;
+}
+
+QStringView trimmedRight(QStringView s) {
+  qsizetype n = s.size();
+  while (n > 0 && s[n - 1].unicode() <= ' ') --n;
+  return s.left(n);
 }

@@ -25,13 +25,13 @@ class Connection;
 
 struct ColumnInfo {
   QString name;
-  int type = 0;          // type code as in common/utils.h
-  qint64 size = 0;       // characters for text, bytes for binary, digits for numbers
-  int precision = 0;     // digits of numbers, 0 for the rest
-  int scale = 0;         // digits after the point (of seconds too, for times)
-  bool nullable = true;  // also when the driver does not know
-  QString typeName;      // the server's name of the type
-  short sqlType = 0;     // the ODBC SQL type
+  int type = 0;         // type code as in common/utils.h
+  qint64 size = 0;      // characters for text, bytes for binary, digits for numbers
+  int precision = 0;    // digits of numbers, 0 for the rest
+  int scale = 0;        // digits after the point (of seconds too, for times)
+  bool nullable = true; // also when the driver does not know
+  QString typeName;     // the server's name of the type
+  short sqlType = 0;    // the ODBC SQL type
 };
 
 // The rows of one rowset, copied out of the driver's buffers, so that another thread can
@@ -45,7 +45,7 @@ struct Rowset {
   };
   qint64 rows = 0;
   std::vector<Column> columns;
-  QHash<qint64, Value> longCells;  // cells too long for their buffer, by row * columns + column
+  QHash<qint64, Value> longCells; // cells too long for their buffer, by row * columns + column
 
   // Valid while the rowset lives and is not refilled.
   CellRef cell(qint64 row, int column) const;
@@ -54,9 +54,9 @@ struct Rowset {
 class Cursor {
 public:
   enum class Event {
-    Message,    // message(): a PRINT, a NOTICE, a warning
-    ResultSet,  // columns(); rows come with fetch()
-    RowCount,   // rowCount(): rows a statement without result set affected
+    Message,   // message(): a PRINT, a NOTICE, a warning
+    ResultSet, // columns(); rows come with fetch()
+    RowCount,  // rowCount(): rows a statement without result set affected
     Done,
   };
 
@@ -83,7 +83,6 @@ public:
   bool fetch();
   const QList<Value>& row() const;
   Value value(int column) const { return row().value(column); }
-  void readRow(QList<Value>& out) const { out = row(); }
   // A cell of the current row where it lies, without making a Value: the cheap way to copy
   // a large result. Valid until the next fetch().
   CellRef cell(int column) const;
@@ -136,14 +135,14 @@ private:
     CellKind kind;
     BoundLayout layout;
     std::vector<char> data;
-    std::vector<qint64> indicators;  // SQLLEN
+    std::vector<qint64> indicators; // SQLLEN
   };
   std::vector<BoundColumn> m_bound;
   bool m_block = false;
-  bool m_dropTruncation = false;  // the driver's warnings about cut cells are ours to mend
-  quint64 m_rowsFetched = 0;      // SQLULEN
+  bool m_dropTruncation = false; // the driver's warnings about cut cells are ours to mend
+  quint64 m_rowsFetched = 0;     // SQLULEN
   qint64 m_blockRow = 0;
-  QHash<qint64, Value> m_longCells;  // cells too long for their buffer, by row * columns + column
+  QHash<qint64, Value> m_longCells; // cells too long for their buffer, by row * columns + column
 };
 
 } // namespace db

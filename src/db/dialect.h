@@ -10,7 +10,7 @@ namespace db {
 struct CatalogueKinds {
   bool procedures = true;
   bool functions = true;
-  bool system = false;  // objects of the server's own schemas
+  bool system = false; // objects of the server's own schemas
 };
 
 class Dialect {
@@ -55,6 +55,9 @@ public:
   // again; a server whose source already replaces the object leaves it as it is.
   virtual bool definitionNeedsAlter() const { return false; }
 };
+
+// 'x' with every ' doubled: a string literal in the SQL of every dialect.
+QString quoteString(const QString& text);
 
 // The dialect for the SQL_DBMS_NAME a driver reports; SQL Server's for anything unknown.
 const Dialect& dialectFor(const QString& dbmsName);

@@ -47,7 +47,5 @@ public:
 
 // "x" with every " doubled, the standard way the non-SQL Server dialects share.
 QString quoteNameStandard(const QString& name);
-// 'x' with every ' doubled: a string literal of every dialect.
-QString quoteString(const QString& text);
 
 } // namespace db

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "common/codepage.h"
 #include "db/error.h"
 
 namespace db::odbc {
@@ -25,9 +26,7 @@ inline SQLWCHAR* wide(const QString& s) {
 inline QString fromWide(const SQLWCHAR* s, qsizetype length) {
   return QString::fromUtf16(reinterpret_cast<const char16_t*>(s), length);
 }
-inline bool isAscii(const QString& s) {
-  return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
-}
+inline bool isAscii(const QString& s) { return codepage::isAscii(s); }
 // Length of a zero-terminated wide string, capped at the buffer size.
 qsizetype wideLength(const SQLWCHAR* s, qsizetype capacity);
 

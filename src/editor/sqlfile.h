@@ -15,7 +15,7 @@
 namespace sqlfile {
 
 enum class Encoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Windows1251 };
-enum class LineBreak { CrLf, Lf, Cr, LineSeparator };  // LineSeparator: U+2028
+enum class LineBreak { CrLf, Lf, Cr, LineSeparator }; // LineSeparator: U+2028
 
 struct Format {
   // A window that never read a file writes UTF-8 without a mark, lines ending in CR LF.
@@ -36,7 +36,7 @@ public:
 inline constexpr qint64 MaxFileSize = qint64(512) << 20;
 
 struct Text {
-  QByteArray utf8;  // lines broken by CR, LF or CR LF; never holds a NUL
+  QByteArray utf8; // lines broken by CR, LF or CR LF; never holds a NUL
   Format format;
 };
 
@@ -52,7 +52,5 @@ Text read(const QString& path);
 // Writes a temporary file beside path and renames it over path, so a failed save never
 // leaves the user's file cut short.
 void write(const QString& path, const QByteArray& utf8, Format& format);
-
-bool isValidUtf8(const char* data, qsizetype size);
 
 } // namespace sqlfile

@@ -43,8 +43,7 @@ struct Settings::Node {
     for (const auto& k : keys) jk.append(k->toJson());
     for (const auto& v : values) {
       QJsonObject o{{"name", v.name}};
-      if (const auto* s = std::get_if<QString>(&v.data))
-        o.insert("string", *s);
+      if (const auto* s = std::get_if<QString>(&v.data)) o.insert("string", *s);
       else
         o.insert("int", std::get<qint32>(v.data));
       jv.append(o);
@@ -54,8 +53,7 @@ struct Settings::Node {
 
   // Returns false on anything that is not a node as toJson writes it.
   bool fromJson(const QJsonObject& o) {
-    if (!o.value("name").isString() || !o.value("keys").isArray() || !o.value("values").isArray())
-      return false;
+    if (!o.value("name").isString() || !o.value("keys").isArray() || !o.value("values").isArray()) return false;
     name = o.value("name").toString();
     for (const auto& jk : o.value("keys").toArray()) {
       auto n = std::make_unique<Node>();
@@ -65,8 +63,7 @@ struct Settings::Node {
     for (const auto& jv : o.value("values").toArray()) {
       const QJsonObject v = jv.toObject();
       if (!v.value("name").isString()) return false;
-      if (v.value("string").isString())
-        values.push_back({v.value("name").toString(), v.value("string").toString()});
+      if (v.value("string").isString()) values.push_back({v.value("name").toString(), v.value("string").toString()});
       else if (v.value("int").isDouble())
         values.push_back({v.value("name").toString(), qint32(v.value("int").toInteger())});
       else
@@ -81,9 +78,7 @@ QString g_defaultFile;
 std::unique_ptr<Settings> g_instance;
 } // namespace
 
-Settings::Settings(const QString& filePath) : m_path(filePath), m_root(std::make_unique<Node>()) {
-  load();
-}
+Settings::Settings(const QString& filePath) : m_path(filePath), m_root(std::make_unique<Node>()) { load(); }
 
 Settings::~Settings() = default;
 
@@ -91,8 +86,7 @@ Settings& Settings::instance() {
   if (!g_instance) {
     QString path = g_defaultFile;
     if (path.isEmpty())
-      path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-             "/Tarvenix/settings.json";
+      path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Tarvenix/settings.json";
     g_instance = std::make_unique<Settings>(path);
   }
   return *g_instance;
@@ -107,7 +101,6 @@ void Settings::resetInstance() { g_instance.reset(); }
 
 QString Settings::filePath() const { return m_path; }
 QString Settings::setAsidePath() const { return m_setAside; }
-QString Settings::lastError() const { return m_lastError; }
 
 void Settings::load() {
   QFile f(m_path);
@@ -128,7 +121,6 @@ void Settings::load() {
   m_setAside = m_path + ".corrupt-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
   if (!QFile::rename(m_path, m_setAside)) {
     // Cannot move it either (read-only folder?): never overwrite it, write nowhere.
-    m_lastError = QStringLiteral("cannot move aside unreadable settings file %1").arg(m_path);
     m_setAside = m_path;
     m_path.clear();
   }
@@ -141,18 +133,13 @@ bool Settings::save() {
   QSaveFile f(m_path);
   if (f.open(QIODevice::WriteOnly)) {
     f.write(QJsonDocument(m_root->toJson()).toJson(QJsonDocument::Indented));
-    if (f.commit()) {
-      m_lastError.clear();
-      return true;
-    }
+    if (f.commit()) return true;
   }
-  m_lastError = f.errorString();
   return false;
 }
 
 void Settings::changed() {
-  if (m_batchDepth > 0)
-    m_dirty = true;
+  if (m_batchDepth > 0) m_dirty = true;
   else
     save();
 }
@@ -181,12 +168,6 @@ Settings::Node* Settings::findOrCreate(const Key& key) {
 }
 
 bool Settings::hasKey(const Key& key) const { return find(key) != nullptr; }
-
-void Settings::createKey(const Key& key) {
-  if (hasKey(key)) return;
-  findOrCreate(key);
-  changed();
-}
 
 void Settings::deleteKey(const Key& key) {
   if (key.isEmpty()) return;
@@ -234,16 +215,13 @@ std::optional<qint32> Settings::readInt(const Key& key, const QString& name) con
   return std::nullopt;
 }
 
-void Settings::writeString(const Key& key, const QString& name, const QString& value) {
-  writeValue(key, name, value);
-}
+void Settings::writeString(const Key& key, const QString& name, const QString& value) { writeValue(key, name, value); }
 
 void Settings::writeInt(const Key& key, const QString& name, qint32 value) { writeValue(key, name, value); }
 
 void Settings::writeValue(const Key& key, const QString& name, const std::variant<QString, qint32>& data) {
   Node* n = findOrCreate(key);
-  if (Node::Value* v = n->value(name))
-    v->data = data;
+  if (Node::Value* v = n->value(name)) v->data = data;
   else
     n->values.push_back({name, data});
   changed();

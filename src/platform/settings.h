@@ -35,11 +35,8 @@ public:
   QString filePath() const;
   // Where a corrupt file was moved when this store was opened; empty when it was fine.
   QString setAsidePath() const;
-  // The error of the last failed write; empty after a successful one.
-  QString lastError() const;
 
   bool hasKey(const Key& key) const;
-  void createKey(const Key& key);
   // Removes the key with all its subkeys and values; no effect when it does not exist.
   void deleteKey(const Key& key);
   QStringList subKeys(const Key& key) const;
@@ -78,7 +75,6 @@ private:
 
   QString m_path;
   QString m_setAside;
-  QString m_lastError;
   std::unique_ptr<Node> m_root;
   int m_batchDepth = 0;
   bool m_dirty = false;

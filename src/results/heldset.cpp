@@ -36,7 +36,7 @@ void THeldSet::AppendRow() {
   if (m_rowCount % kRowsPerBlock == 0)
     m_rowBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size_t(kRowsPerBlock * m_stride)));
   ++m_rowCount;
-  std::memset(RowData(m_rowCount - 1), 0, size_t(1 + columns));  // unmarked, all null
+  std::memset(RowData(m_rowCount - 1), 0, size_t(1 + columns)); // unmarked, all null
 }
 
 const std::byte* THeldSet::Store(const void* data, qsizetype bytes, quint32 header) {
@@ -106,8 +106,10 @@ db::CellRef THeldSet::Cell(qsizetype row, int column) const {
     const quint32 size = load<quint32>(stored);
     const std::byte* data = stored + sizeof size;
     if (c.kind == Kind::Bytes) c.bytes = QByteArrayView(reinterpret_cast<const char*>(data), size);
-    else if (c.kind == Kind::Guid) c.guid = load<QUuid>(data);
-    else c.text = QStringView(reinterpret_cast<const char16_t*>(data), size);
+    else if (c.kind == Kind::Guid)
+      c.guid = load<QUuid>(data);
+    else
+      c.text = QStringView(reinterpret_cast<const char16_t*>(data), size);
     break;
   }
   }
@@ -117,8 +119,3 @@ db::CellRef THeldSet::Cell(qsizetype row, int column) const {
 bool THeldSet::Selected(qsizetype row) const { return RowData(row)[0] != std::byte(0); }
 
 void THeldSet::SetSelected(qsizetype row, bool on) { RowData(row)[0] = std::byte(on ? 1 : 0); }
-
-int TVTRecList::Count() const { return m_set->ColCount(); }
-db::CellRef TVTRecList::Cell(int column) const { return m_set->Cell(m_row, column); }
-bool TVTRecList::Selected() const { return m_set->Selected(m_row); }
-void TVTRecList::SetSelected(bool on) const { m_set->SetSelected(m_row, on); }

@@ -13,24 +13,6 @@
 
 #include "db/cellreader.h"
 
-class THeldSet;
-
-// One row of a held set (a handle, cheap to copy; valid while the set lives).
-class TVTRecList {
-public:
-  TVTRecList(THeldSet* set, qsizetype row) : m_set(set), m_row(row) {}
-  qsizetype Index() const { return m_row; }
-  int Count() const;
-  db::CellRef Cell(int column) const;
-  db::Value operator[](int column) const { return Cell(column).toValue(); }
-  bool Selected() const;
-  void SetSelected(bool on) const;
-
-private:
-  THeldSet* m_set;
-  qsizetype m_row;
-};
-
 class THeldSet {
 public:
   THeldSet() = default;
@@ -43,7 +25,6 @@ public:
 
   int ColCount() const { return int(TypeList.size()); }
   qsizetype RowCount() const { return m_rowCount; }
-  TVTRecList Row(qsizetype row) { return TVTRecList(this, row); }
 
   // Appends a row of nulls; the columns must be known by then.
   void AppendRow();

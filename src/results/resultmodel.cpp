@@ -13,8 +13,6 @@ constexpr qsizetype kShownChars = 300;
 TResultModel::TResultModel(std::unique_ptr<THeldSet> set, QStringList hints, QObject* parent)
     : QAbstractTableModel(parent), m_set(std::move(set)), m_hints(std::move(hints)) {}
 
-QString TResultModel::FullText(qsizetype row, int column) const { return m_text.Text(m_set->Cell(row, column)); }
-
 QString TResultModel::VTGetText(qsizetype row, int column) const {
   const db::CellRef cell = m_set->Cell(row, column);
   if (cell.kind == db::Value::Kind::Null) return QStringLiteral("null");
@@ -26,9 +24,7 @@ QString TResultModel::VTGetText(qsizetype row, int column) const {
   return text;
 }
 
-int TResultModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(m_set->RowCount());
-}
+int TResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_set->RowCount()); }
 
 int TResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_set->ColCount(); }
 

@@ -21,8 +21,6 @@ public:
 
   // The text a cell shows: "null" for a null, at most 300 characters and then " <...>".
   QString VTGetText(qsizetype row, int column) const;
-  // The value's full text (a null gives the empty text).
-  QString FullText(qsizetype row, int column) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

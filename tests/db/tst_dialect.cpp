@@ -16,6 +16,7 @@ private slots:
   void quoteName();
 };
 
+// clang-format off
 void TestDialect::split_data() {
   QTest::addColumn<QString>("dbms");
   QTest::addColumn<QString>("script");
@@ -80,6 +81,7 @@ void TestDialect::split_data() {
   QTest::newRow("non-ASCII text")
       << lite << "select 'Привет;'; select \"Ärger\"" << QStringList{"select 'Привет;'", "select \"Ärger\""};
 }
+// clang-format on
 
 void TestDialect::split() {
   QFETCH(QString, dbms);
@@ -103,8 +105,11 @@ void TestDialect::sqlServerSendsTheWholeBatch() {
 void TestDialect::quoteName() {
   QCOMPARE(db::dialectFor(QStringLiteral("Microsoft SQL Server")).quoteName(QStringLiteral("a]b[c\"")),
            QStringLiteral("[a]]b[c\"]"));
-  QCOMPARE(db::dialectFor(QStringLiteral("PostgreSQL")).quoteName(QStringLiteral("a\"b]")), QStringLiteral("\"a\"\"b]\""));
+  QCOMPARE(db::dialectFor(QStringLiteral("PostgreSQL")).quoteName(QStringLiteral("a\"b]")),
+           QStringLiteral("\"a\"\"b]\""));
   QCOMPARE(db::dialectFor(QStringLiteral("SQLite")).quoteName(QStringLiteral("x y")), QStringLiteral("\"x y\""));
+  // String literals are the same everywhere: a quote inside is doubled, nothing else changes.
+  QCOMPARE(db::quoteString(QStringLiteral("it's '' \\ ;")), QStringLiteral("'it''s '''' \\ ;'"));
 }
 
 TARVENIX_TEST_MAIN(TestDialect)

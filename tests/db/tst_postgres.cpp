@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "dbtest.h"
 #include "db/dialect.h"
+#include "dbtest.h"
 #include "testenv.h"
 
 using db::Connection;
@@ -27,6 +27,8 @@ private slots:
   void types();
   void longValuesArriveWhole_data();
   void longValuesArriveWhole();
+  void blockFetchRereadsCutCells_data();
+  void blockFetchRereadsCutCells();
   void connectionInfo();
 
 private:
@@ -183,6 +185,64 @@ void TestPostgres::longValuesArriveWhole() {
   QVERIFY(rows[0][0].toString() == text);
   QVERIFY(rows[0][1].toBytes() == text.toUtf8());
   QCOMPARE(rows[0][2].toInt(), qint64(text.toUcs4().size()));
+}
+
+void TestPostgres::blockFetchRereadsCutCells_data() {
+  QTest::addColumn<QString>("options");
+  QTest::newRow("driver holds the whole result") << QString();
+  QTest::newRow("driver fetches in blocks, as a query window's session")
+      << QStringLiteral(";UseDeclareFetch=1;Fetch=1000");
+}
+
+// A varchar without a length is described with the driver's default size, so the rows come
+// a rowset at a time into buffers of that size, and longer values arrive cut. Each must be
+// read again whole into its own row, next to short values and nulls of the same rowset,
+// and through both ways of fetching.
+void TestPostgres::blockFetchRereadsCutCells() {
+  QFETCH(QString, options);
+  constexpr int kRows = 2500;
+  auto expected = [](int n) -> Value {
+    if (n % 7 == 0) return Value();
+    if (n % 5 == 0 || n == 1) return Value::text(QStringLiteral("Ёж😀 %1;").arg(n).repeated(100 + n % 50));
+    return Value::text(QStringLiteral("short %1").arg(n));
+  };
+  m_conn.execute(QStringLiteral("drop table if exists cut; create table cut(n int, v varchar); "
+                                "insert into cut select n, case when n % 7 = 0 then null "
+                                "when n % 5 = 0 or n = 1 then repeat('Ёж😀 ' || n || ';', 100 + n % 50) "
+                                "else 'short ' || n end from generate_series(1, %1) n")
+                     .arg(kRows));
+  Connection conn;
+  conn.open(pgTestConnection(QStringLiteral("tvx_db")) + options);
+  const QString select = QStringLiteral("select n, v from cut order by n");
+
+  Cursor byRow(conn, select);
+  QCOMPARE(byRow.next(), Cursor::Event::ResultSet);
+  QVERIFY(byRow.fetchesRowsets());
+  QVERIFY(byRow.columns()[1].size < expected(1).toString().size() / 2);
+  int rows = 0;
+  while (byRow.fetch()) {
+    ++rows;
+    const int n = int(byRow.value(0).toInt());
+    QCOMPARE(n, rows);
+    QCOMPARE(byRow.cell(1).toValue(), expected(n));
+    QCOMPARE(byRow.value(1), expected(n));
+  }
+  QCOMPARE(rows, kRows);
+  QCOMPARE(byRow.next(), Cursor::Event::Done);
+
+  Cursor byRowset(conn, select);
+  QCOMPARE(byRowset.next(), Cursor::Event::ResultSet);
+  db::Rowset rowset;
+  rows = 0;
+  while (byRowset.fetchRowset(rowset)) {
+    QVERIFY(rowset.rows > 1);
+    for (qint64 r = 0; r < rowset.rows; ++r) {
+      ++rows;
+      QCOMPARE(rowset.cell(r, 0).toValue(), Value::integer(rows));
+      QCOMPARE(rowset.cell(r, 1).toValue(), expected(rows));
+    }
+  }
+  QCOMPARE(rows, kRows);
 }
 
 void TestPostgres::connectionInfo() {

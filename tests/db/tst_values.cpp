@@ -20,6 +20,8 @@ private slots:
   void kindsAndText();
   void fieldTypes_data();
   void fieldTypes();
+  void trimmedRight_data();
+  void trimmedRight();
 };
 
 void TestValues::oleDates_data() {
@@ -119,6 +121,24 @@ void TestValues::fieldTypes() {
   QTEST(IsNumberType(code), "number");
   QTEST(IsTextType(code), "text");
   QTEST(IsDecimalType(code), "decimal");
+}
+
+// clang-format off
+void TestValues::trimmedRight_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("trimmed");
+  QTest::newRow("empty") << "" << "";
+  QTest::newRow("only blanks") << " \t\r\n" << "";
+  QTest::newRow("padding of char(n)") << "abc       " << "abc";
+  QTest::newRow("leading and inner blanks stay") << "  a \t b\r\n" << "  a \t b";
+  QTest::newRow("control characters go, letters stay") << QString("x\x01\x1f") << "x";
+  QTest::newRow("no-break space stays") << QString("x\u00a0") << QString("x\u00a0");
+}
+// clang-format on
+
+void TestValues::trimmedRight() {
+  QFETCH(QString, text);
+  QTEST(::trimmedRight(text).toString(), "trimmed");
 }
 
 TARVENIX_TEST_MAIN(TestValues)

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "common/codepage.h"
 #include "editor/sqlfile.h"
 #include "testenv.h"
 
@@ -26,6 +27,7 @@ class TestSqlFile : public QObject {
   Q_OBJECT
 private slots:
   // What the editor gets from a file, and that the file comes back byte for byte.
+  // clang-format off
   void roundTrip_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Encoding>("encoding");
@@ -51,6 +53,7 @@ private slots:
     QTest::newRow("one line") << QByteArray("select 1") << Encoding::Utf8 << LineBreak::CrLf << "select 1";
     QTest::newRow("empty") << QByteArray() << Encoding::Utf8 << LineBreak::CrLf << "";
   }
+  // clang-format on
   void roundTrip() {
     QFETCH(QByteArray, bytes);
     const Text t = decode(bytes);
@@ -73,6 +76,7 @@ private slots:
   }
 
   // Lines the user broke with the editor's own break are written with the file's.
+  // clang-format off
   void writtenBreaks_data() {
     QTest::addColumn<LineBreak>("lineBreak");
     QTest::addColumn<QByteArray>("expected");
@@ -82,6 +86,7 @@ private slots:
     QTest::newRow("line separator") << LineBreak::LineSeparator
                                     << QByteArray("a\xE2\x80\xA8" "b\xE2\x80\xA8" "c\xE2\x80\xA8" "d\xE2\x80\xA8");
   }
+  // clang-format on
   void writtenBreaks() {
     QFETCH(LineBreak, lineBreak);
     Format format{Encoding::Utf8, lineBreak};
@@ -106,6 +111,7 @@ private slots:
   }
 
   // Bytes the editor could not give back unchanged are refused rather than altered.
+  // clang-format off
   void refused_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("message");
@@ -116,6 +122,7 @@ private slots:
     QTest::newRow("utf16 of odd length") << QByteArray("\xFF\xFE" "a\0b", 5) << "UTF-16";
     QTest::newRow("utf16 lone surrogate") << QByteArray("\xFF\xFE\x00\xD8" "a\0", 6) << "UTF-16";
   }
+  // clang-format on
   void refused() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, message);
@@ -139,7 +146,30 @@ private slots:
   }
   void validUtf8() {
     QFETCH(QByteArray, bytes);
-    QTEST(isValidUtf8(bytes.constData(), bytes.size()), "valid");
+    QTEST(codepage::isValidUtf8(bytes.constData(), bytes.size()), "valid");
+  }
+
+  // The ASCII checks go several bytes at a time: one character above ASCII is found at any
+  // place of a text, whatever the text's length and the place's alignment.
+  void asciiCheckSeesEveryPlace() {
+    for (int size = 0; size <= 70; ++size) {
+      const QByteArray ascii(size, 'a');
+      const QString wide(size, QLatin1Char('a'));
+      QVERIFY(codepage::isAscii(ascii.constData(), ascii.size()));
+      QVERIFY(codepage::isAscii(wide));
+      for (int at = 0; at < size; ++at) {
+        QByteArray bytes = ascii;
+        bytes[at] = '\x80';
+        QVERIFY2(!codepage::isAscii(bytes.constData(), bytes.size()),
+                 qPrintable(QString("%1 of %2").arg(at).arg(size)));
+        for (char16_t c : {u'\x80', u'\x100', u'\x416'}) {
+          QString text = wide;
+          text[at] = QChar(c);
+          QVERIFY2(!codepage::isAscii(text),
+                   qPrintable(QString("U+%1 at %2 of %3").arg(int(c), 4, 16).arg(at).arg(size)));
+        }
+      }
+    }
   }
 
   void unreadableFiles() {

@@ -48,12 +48,12 @@ private slots:
         if (!v.isNull()) set.SetLast(c, CellRef::of(v));
       }
     }
-    set.Row(8193).SetSelected(true);
+    set.SetSelected(8193, true);
     QCOMPARE(set.RowCount(), rows);
     for (int r : {0, 1, 2, 8191, 8192, 8193, 8194, rows - 1}) {
       QCOMPARE(set.Selected(r), r == 8193);
       for (int c = 0; c < samples.size(); ++c)
-        QVERIFY2(set.Row(r)[c] == expected(r, c), qPrintable(QString("row %1 column %2").arg(r).arg(c)));
+        QVERIFY2(set.Cell(r, c).toValue() == expected(r, c), qPrintable(QString("row %1 column %2").arg(r).arg(c)));
     }
   }
 
@@ -94,9 +94,13 @@ private slots:
     // The measure remembers the last day and hour; a run of dates must not fool it.
     const TValueText format(QLocale(QLocale::English, QLocale::UnitedStates));
     const QDate day(2024, 9, 30);
-    const QList<double> dates{db::toOleDate(day, QTime(9, 59, 59)),  db::toOleDate(day, QTime(10, 0, 0)),
-                              db::toOleDate(day, QTime(0, 0, 0)),    db::toOleDate(day.addDays(1), QTime(10, 0, 0)),
-                              db::toOleDate(day.addDays(1), QTime(9, 0, 0)), 0.25, db::toOleDate(day, QTime(22, 5, 1))};
+    const QList<double> dates{db::toOleDate(day, QTime(9, 59, 59)),
+                              db::toOleDate(day, QTime(10, 0, 0)),
+                              db::toOleDate(day, QTime(0, 0, 0)),
+                              db::toOleDate(day.addDays(1), QTime(10, 0, 0)),
+                              db::toOleDate(day.addDays(1), QTime(9, 0, 0)),
+                              0.25,
+                              db::toOleDate(day, QTime(22, 5, 1))};
     for (double d : dates) {
       const CellRef cell = CellRef::of(Value::dateTime(d));
       QCOMPARE(format.Length(cell), format.Text(cell).size());
