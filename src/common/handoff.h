@@ -1,9 +1,9 @@
 #pragma once
 // Hands items from one thread to another: the producer queues them, the consumer takes them
 // in order, and may give them back as spares for the producer to fill again, so that their
-// memory is allocated once. Every worker thread of the program meets its user-interface or
-// query thread through one of these; a second mutex and condition variable elsewhere is a
-// sign that one is missing.
+// memory is allocated once. Reading ahead, writing behind and building a result set meet
+// their worker threads through this; a new stream of items between two threads belongs here
+// too, not in another mutex and condition variable of its own.
 //
 // Producer: push(), trySpare(), waitSpare(), close(). Consumer: pop(), recycle(). Either
 // side: stop(), stopped(), rethrow(). One thread on each side. The threads must be joined
