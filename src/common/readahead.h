@@ -4,11 +4,10 @@
 // and the bytes need no second copy.
 #include <QtGlobal>
 
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <thread>
+
+#include "common/handoff.h"
 
 class QIODevice;
 
@@ -38,12 +37,7 @@ private:
   const qint64 m_size;
   const qint64 m_blockSize;
   qint64 m_unallocated = 0;  // blocks of the file not allocated yet; the consumer's alone
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::deque<Block> m_empty;
-  std::deque<Filled> m_ready;
-  bool m_consumerWaits = false;
-  bool m_producerWaits = false;
-  bool m_stop = false;
+  // Filled blocks to the consumer; empty ones (size unused) back to the thread as spares.
+  Handoff<Filled> m_blocks;
   std::thread m_thread;
 };

@@ -4,57 +4,41 @@
 
 WriteBehind::WriteBehind(QIODevice& device, qsizetype blockSize) : m_device(device) {
   for (auto& b : m_blocks) b = std::make_unique_for_overwrite<char[]>(size_t(blockSize));
+  m_filling = m_blocks[0].get();
+  m_jobs.recycle({m_blocks[1].get()});
 }
 
 WriteBehind::~WriteBehind() {
   if (!m_thread.joinable()) return;
-  {
-    std::lock_guard lock(m_mutex);
-    m_stop = true;
-  }
-  m_changed.notify_all();
+  m_jobs.stop();
   m_thread.join();
-}
-
-void WriteBehind::WaitIdle(std::unique_lock<std::mutex>& lock) {
-  m_changed.wait(lock, [this] { return m_job == nullptr; });
 }
 
 bool WriteBehind::submit(qsizetype n) {
   if (!m_thread.joinable()) m_thread = std::thread([this] { Work(); });
-  {
-    std::unique_lock lock(m_mutex);
-    WaitIdle(lock);
-    if (m_failed) return false;
-    m_job = block();
-    m_jobSize = n;
-  }
-  m_changed.notify_all();
-  m_filling = 1 - m_filling;
+  if (!m_jobs.push({m_filling, n})) return false;
+  // The other block, once the thread has written it.
+  Job spare;
+  if (!m_jobs.waitSpare(spare)) return false;
+  m_filling = spare.data;
   return true;
 }
 
 bool WriteBehind::finish(qsizetype n) {
   if (m_thread.joinable()) {
-    std::unique_lock lock(m_mutex);
-    WaitIdle(lock);
-    if (m_failed) return false;
+    m_jobs.close();
+    m_thread.join();
+    if (m_jobs.stopped()) return false;
   }
-  return n == 0 || m_device.write(block(), n) == n;
+  return n == 0 || m_device.write(m_filling, n) == n;
 }
 
 void WriteBehind::Work() {
-  std::unique_lock lock(m_mutex);
-  for (;;) {
-    m_changed.wait(lock, [this] { return m_stop || m_job != nullptr; });
-    if (m_stop) return;
-    const char* data = m_job;
-    const qsizetype n = m_jobSize;
-    lock.unlock();
-    const bool ok = m_device.write(data, n) == n;
-    lock.lock();
-    m_failed = m_failed || !ok;
-    m_job = nullptr;
-    m_changed.notify_all();
+  for (Job job; m_jobs.pop(job);) {
+    if (m_device.write(job.data, job.size) != job.size) {
+      m_jobs.stop();
+      return;
+    }
+    m_jobs.recycle(std::move(job));
   }
 }

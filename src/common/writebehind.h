@@ -4,10 +4,10 @@
 // written on the caller's thread and never starts the thread.
 #include <QtGlobal>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <thread>
+
+#include "common/handoff.h"
 
 class QIODevice;
 
@@ -19,7 +19,7 @@ public:
   WriteBehind& operator=(const WriteBehind&) = delete;
 
   // The block to fill, of blockSize bytes.
-  char* block() { return m_blocks[m_filling].get(); }
+  char* block() { return m_filling; }
   // Hands over the first n bytes of the block and makes block() an empty one. False once a
   // write has failed; nothing more is written then.
   bool submit(qsizetype n);
@@ -28,17 +28,17 @@ public:
   bool finish(qsizetype n);
 
 private:
+  struct Job {
+    char* data = nullptr;
+    qsizetype size = 0;
+  };
   void Work();
-  void WaitIdle(std::unique_lock<std::mutex>& lock);
 
   QIODevice& m_device;
   std::unique_ptr<char[]> m_blocks[2];
-  int m_filling = 0;
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  const char* m_job = nullptr;  // handed over, not yet written
-  qsizetype m_jobSize = 0;
-  bool m_failed = false;
-  bool m_stop = false;
+  char* m_filling;
+  // Blocks to write to the thread; written ones back as spares. The thread stops the
+  // hand-off when a write fails.
+  Handoff<Job> m_jobs;
   std::thread m_thread;
 };

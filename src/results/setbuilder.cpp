@@ -18,7 +18,7 @@ QStringView trimmedRight(QStringView s) {
 } // namespace
 
 TSetBuilder::TSetBuilder(THeldSet& set, std::vector<char> isText)
-    : m_set(set), m_isText(std::move(isText)), m_longest(m_isText.size(), 0) {}
+    : m_set(set), m_isText(std::move(isText)), m_longest(m_isText.size(), 0), m_rowsets(kQueued) {}
 
 TSetBuilder::~TSetBuilder() { Stop(); }
 
@@ -35,53 +35,27 @@ void TSetBuilder::Store(int column, db::CellRef cell) {
   m_longest[size_t(column)] = qMax(m_longest[size_t(column)], m_text.Length(cell));
 }
 
-db::Rowset TSetBuilder::Spare() {
-  std::lock_guard lock(m_mutex);
-  if (m_spare.empty()) return {};
-  db::Rowset rows = std::move(m_spare.back());
-  m_spare.pop_back();
-  return rows;
-}
+db::Rowset TSetBuilder::Spare() { return m_rowsets.trySpare().value_or(db::Rowset{}); }
 
 void TSetBuilder::Push(db::Rowset&& rows) {
-  std::unique_lock lock(m_mutex);
   if (!m_thread.joinable()) m_thread = std::thread([this] { Work(); });
-  m_changed.wait(lock, [this] { return m_queue.size() < kQueued || m_failure; });
-  m_queue.push_back(std::move(rows));
-  m_changed.notify_all();
+  if (!m_rowsets.push(std::move(rows))) m_rowsets.rethrow();
 }
 
 void TSetBuilder::Work() {
-  for (;;) {
-    db::Rowset rows;
-    {
-      std::unique_lock lock(m_mutex);
-      m_changed.wait(lock, [this] { return !m_queue.empty() || m_closed; });
-      if (m_queue.empty()) return;
-      rows = std::move(m_queue.front());
-      m_queue.pop_front();
-      m_changed.notify_all();
-    }
+  for (db::Rowset rows; m_rowsets.pop(rows);) {
     try {
       for (qint64 r = 0; r < rows.rows; ++r) StoreRow([&](int j) { return rows.cell(r, j); });
     } catch (...) {
-      std::lock_guard lock(m_mutex);
-      m_failure = std::current_exception();
-      m_queue.clear();
-      m_changed.notify_all();
+      m_rowsets.stop(std::current_exception());
       return;
     }
-    std::lock_guard lock(m_mutex);
-    m_spare.push_back(std::move(rows));
+    m_rowsets.recycle(std::move(rows));
   }
 }
 
 void TSetBuilder::Stop() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_closed = true;
-    m_changed.notify_all();
-  }
+  m_rowsets.close();
   if (m_thread.joinable()) m_thread.join();
 }
 
@@ -90,6 +64,4 @@ std::vector<qsizetype> TSetBuilder::Finish() {
   return m_longest;
 }
 
-void TSetBuilder::RethrowFailure() {
-  if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
-}
+void TSetBuilder::RethrowFailure() { m_rowsets.rethrow(); }

@@ -3,13 +3,10 @@
 // column. Rowsets that arrive whole are stored on a thread of the builder's own, while the
 // worker already waits for the server's next rowset: the copying, measuring and the memory
 // it touches cost the run no time of its own.
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "common/handoff.h"
 #include "db/cursor.h"
 #include "results/heldset.h"
 #include "results/valuetext.h"
@@ -31,7 +28,8 @@ public:
 
   // A rowset to fill, with buffers of an earlier one when there is one to spare.
   db::Rowset Spare();
-  // Stores the rowset's rows on the builder's thread; waits while several are queued.
+  // Stores the rowset's rows on the builder's thread; waits while several are queued. Throws
+  // what stopped the builder's thread, if anything did: fetching more is of no use then.
   void Push(db::Rowset&& rows);
   // Waits until every pushed row is stored; then the longest text per column.
   std::vector<qsizetype> Finish();
@@ -49,11 +47,8 @@ private:
   const TValueText m_text;
   std::vector<qsizetype> m_longest;
 
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  std::deque<db::Rowset> m_queue;
-  std::vector<db::Rowset> m_spare;
-  bool m_closed = false;
-  std::exception_ptr m_failure;
+  // Rowsets to the builder's thread, stored ones back for the worker to refill; the thread
+  // stops it with what went wrong.
+  Handoff<db::Rowset> m_rowsets;
   std::thread m_thread;
 };
