@@ -99,7 +99,6 @@ TConnectForm::TConnectForm(TConnectionService& connection, QWidget* parent)
     : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("ConnectForm"));
   setWindowTitle(QStringLiteral("Подключение к базе данных"));
-  setFixedSize(298, 479);
 
   auto* column = new QVBoxLayout(this);
   auto label = [&](const QString& text) { column->addWidget(new QLabel(text, this)); };
@@ -139,6 +138,8 @@ TConnectForm::TConnectForm(TConnectionService& connection, QWidget* parent)
   edPassword = new QLineEdit(credentials);
   edPassword->setObjectName(QStringLiteral("edPassword"));
   edPassword->setEchoMode(QLineEdit::Password);
+  // Qt's own mask character is a bullet; the program's is "*".
+  edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
   cred->addWidget(edPassword, 1, 1);
   chWinAuth = makeCheck(credentials, "chWinAuth", QStringLiteral("Windows Authentification"), false);
   cred->addWidget(chWinAuth, 2, 0, 1, 2);
@@ -179,6 +180,12 @@ TConnectForm::TConnectForm(TConnectionService& connection, QWidget* parent)
   FillProviders();
   LoadSettings();
   chWinAuthClick();
+
+  // The name lists may hold long names; they must not widen the dialog.
+  for (QComboBox* box : {cbProvider, cbServer, cbDatabase})
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // The designed size is the least; this platform's fonts may need more for the captions.
+  setFixedSize(sizeHint().expandedTo(QSize(298, 479)));
 }
 
 void TConnectForm::FillProviders() {
