@@ -406,6 +406,24 @@ private slots:
     QCOMPARE(d->cbServer->currentText(), pgServer());
   }
 
+  // PostgreSQL tells "Big" from "big": a typed name known in another case stays as typed.
+  void typedDatabaseKeepsItsCase() {
+    testenv::pgFreshDatabase("big");
+    QVERIFY(testenv::pgExec("drop database if exists \"Big\"; create database \"Big\""));
+    saveHistory({{testenv::PgDriver, pgServer(), "big"}});
+    ScriptedUi ui;
+    TMainForm f;
+    const int result = connectByKeys(f, ui, [&](TConnectForm*) {
+      press(Qt::Key_Tab);
+      press(Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(QApplication::focusWidget(), "Big");
+      press(Qt::Key_Return);
+    });
+    QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY2(f.windowTitle().startsWith("Big."), qPrintable(f.windowTitle()));
+  }
+
   // Picking a server from its list, by the open list or by the arrow keys, shows its databases.
   void pickedServerShowsItsDatabases_data() {
     QTest::addColumn<QList<int>>("keys");
