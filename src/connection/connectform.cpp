@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,11 +31,21 @@ const platform::Settings::Key& serversKey() {
 
 bool toBool(const std::optional<qint32>& v, bool otherwise) { return v ? *v != 0 : otherwise; }
 
-void addUnique(QComboBox* box, const QString& text) {
-  if (box->findText(text, Qt::MatchFixedString) >= 0) return;
-  box->addItem(text);
-  box->model()->sort(0);
+// The item spelled exactly as the text, if any, is made current, so that the list opens on it and
+// the arrow keys move on from it; the text itself stays as it is.
+void keepText(QComboBox* box, const QString& text) {
+  box->setCurrentIndex(box->findText(text));
   box->setEditText(text);
+}
+
+// Adds the text in its sorted place unless an item already has it, whatever the case.
+void addUnique(QComboBox* box, const QString& text) {
+  if (box->findText(text, Qt::MatchFixedString) < 0) {
+    int i = 0;
+    while (i < box->count() && QString::compare(box->itemText(i), text, Qt::CaseInsensitive) < 0) ++i;
+    box->insertItem(i, text);
+  }
+  keepText(box, text);
 }
 
 void setItemsKeepingText(QComboBox* box, QStringList items) {
@@ -42,14 +53,34 @@ void setItemsKeepingText(QComboBox* box, QStringList items) {
   items.sort(Qt::CaseInsensitive);
   box->clear();
   box->addItems(items);
-  box->setEditText(text);
+  keepText(box, text);
 }
+
+// The text part of a name box. Return belongs to the dialog's default button: an inline
+// completion already stands in the text as its selected tail, so there is nothing left to
+// accept, and letting the line edit take Return for it would swallow the key and put the
+// completer's own candidate in place of the shown text.
+class TNameEdit final : public QLineEdit {
+public:
+  using QLineEdit::QLineEdit;
+
+protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) deselect();
+    QLineEdit::keyPressEvent(event);
+  }
+};
 
 // An editable box of names the user typed before, kept sorted.
 QComboBox* makeNameBox(QWidget* parent, const char* name) {
   auto* box = new QComboBox(parent);
   box->setObjectName(QString::fromLatin1(name));
-  box->setEditable(true);
+  box->setLineEdit(new TNameEdit(box));
+  // When editing finishes (Return, leaving the box) Qt makes the item matching the text current,
+  // respelling the text as the item has it, and reports that as a pick from the list. The text
+  // must stay as typed or saved (database names may differ only in case), and only a real pick
+  // may refill the databases.
+  QObject::disconnect(box->lineEdit(), &QLineEdit::editingFinished, box, nullptr);
   box->setInsertPolicy(QComboBox::NoInsert);
   box->setMaxVisibleItems(20);
   return box;
@@ -68,7 +99,6 @@ TConnectForm::TConnectForm(TConnectionService& connection, QWidget* parent)
     : QDialog(parent), m_connection(connection) {
   setObjectName(QStringLiteral("ConnectForm"));
   setWindowTitle(QStringLiteral("Подключение к базе данных"));
-  setFixedSize(298, 479);
 
   auto* column = new QVBoxLayout(this);
   auto label = [&](const QString& text) { column->addWidget(new QLabel(text, this)); };
@@ -108,6 +138,8 @@ TConnectForm::TConnectForm(TConnectionService& connection, QWidget* parent)
   edPassword = new QLineEdit(credentials);
   edPassword->setObjectName(QStringLiteral("edPassword"));
   edPassword->setEchoMode(QLineEdit::Password);
+  // Qt's own mask character is a bullet; the program's is "*".
+  edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
   cred->addWidget(edPassword, 1, 1);
   chWinAuth = makeCheck(credentials, "chWinAuth", QStringLiteral("Windows Authentification"), false);
   cred->addWidget(chWinAuth, 2, 0, 1, 2);
@@ -148,6 +180,12 @@ TConnectForm::TConnectForm(TConnectionService& connection, QWidget* parent)
   FillProviders();
   LoadSettings();
   chWinAuthClick();
+
+  // The name lists may hold long names; they must not widen the dialog.
+  for (QComboBox* box : {cbProvider, cbServer, cbDatabase})
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // The designed size is the least; this platform's fonts may need more for the captions.
+  setFixedSize(sizeHint().expandedTo(QSize(298, 479)));
 }
 
 void TConnectForm::FillProviders() {

@@ -1,6 +1,8 @@
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -41,6 +43,60 @@ void fillPg(TConnectForm* d, const QString& database = "postgres", const QString
 QColor lampColor(TMainForm& f) {
   f.CataloguePanel->MainStatusBar->resize(500, f.CataloguePanel->MainStatusBar->sizeHint().height());
   return f.CataloguePanel->MainStatusBar->grab().toImage().pixelColor(15, 8);
+}
+
+// Ctrl+D in the main window, then the user's keys in the dialog as it shows (each key to the
+// focused widget of the active dialog); returns the dialog's result.
+int connectByKeys(TMainForm& f, ScriptedUi& ui, const std::function<void(TConnectForm*)>& play) {
+  int result = -1;
+  ui.onDialog = [&](QDialog* d) {
+    d->setResult(0);
+    d->show();
+    QApplication::setActiveWindow(d);
+    play(static_cast<TConnectForm*>(d));
+    result = d->result();
+    d->hide();
+    return result;
+  };
+  f.show();
+  QApplication::setActiveWindow(&f);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+  ui.onDialog = nullptr;
+  return result;
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QWidget* w = QApplication::focusWidget();
+  QVERIFY(w);
+  QTest::keyClick(w, key, modifiers);
+}
+
+struct Visit {
+  const char* driver;
+  QString server;
+  QString database;
+};
+
+// Earlier runs of the program: connects to each in turn, the inputs filled in and then OK.
+void saveHistory(const QList<Visit>& visits) {
+  QVERIFY(testenv::sqliteExec(testenv::tempPath("history.sqlite"), "create table if not exists t(x int);"));
+  ScriptedUi ui;
+  TMainForm f;
+  auto* d = f.ConnectForm;
+  for (const Visit& v : visits) {
+    choose(d->cbProvider, v.driver);
+    d->cbServer->setEditText(v.server);
+    d->cbDatabase->setEditText(v.database);
+    d->edUserName->setText("postgres");
+    d->btnOKClick();
+    QVERIFY2(f.Connection.DB.isOpen(), qPrintable(ui.lastText()));
+  }
+}
+
+QStringList items(const QComboBox* box) {
+  QStringList r;
+  for (int i = 0; i < box->count(); ++i) r << box->itemText(i);
+  return r;
 }
 
 QByteArray settingsFile() {
@@ -271,6 +327,156 @@ private slots:
     QCOMPARE(d->cbDatabase->count(), 0);
     QVERIFY(!reg.hasKey(platform::programKey({"Servers"})));
     QCOMPARE(reg.readString(platform::programKey(), "Server").value(), QString("other"));
+  }
+
+  // Enter in the server box is the dialog's OK, whatever the list of servers holds.
+  void enterInServerConnectsToTheShownServer() {
+    testenv::pgFreshDatabase("shop");
+    saveHistory({{testenv::SqliteDriver, testenv::tempDir(), "history.sqlite"},
+                 {testenv::PgDriver, pgServer(), "shop"}});
+    ScriptedUi ui;
+    TMainForm f;
+    QStringList seen;
+    const int result = connectByKeys(f, ui, [&](TConnectForm* d) {
+      QCOMPARE(QApplication::focusWidget(), d->cbServer);
+      press(Qt::Key_Return);
+      seen << d->cbServer->currentText() << d->cbDatabase->currentText();
+    });
+    QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
+    QCOMPARE(seen, (QStringList{pgServer(), "shop"}));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY2(f.windowTitle().startsWith("shop."), qPrintable(f.windowTitle()));
+  }
+
+  // Leaving the boxes keeps the saved texts; a second server earlier in the list must not
+  // stand in for the saved one.
+  void leavingTheBoxesKeepsTheSavedTexts() {
+    testenv::pgFreshDatabase("shop");
+    testenv::pgFreshDatabase("big");
+    saveHistory({{testenv::SqliteDriver, testenv::tempDir(), "history.sqlite"},
+                 {testenv::PgDriver, pgServer(), "big"},
+                 {testenv::PgDriver, pgServer(), "shop"}});
+    ScriptedUi ui;
+    TMainForm f;
+    QStringList seen;
+    const int result = connectByKeys(f, ui, [&](TConnectForm* d) {
+      for (int i = 0; i < 3; ++i) {
+        press(Qt::Key_Tab);
+        seen << d->cbServer->currentText() + " " + d->cbDatabase->currentText();
+      }
+      press(Qt::Key_Backtab);
+      press(Qt::Key_Backtab);
+      QCOMPARE(QApplication::focusWidget(), d->cbDatabase);
+      press(Qt::Key_Return);
+    });
+    QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
+    QCOMPARE(seen, QStringList(3, pgServer() + " shop"));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY2(f.windowTitle().startsWith("shop."), qPrintable(f.windowTitle()));
+  }
+
+  // A server typed rather than picked leaves the databases alone, and every database connected
+  // to joins the list, whatever its server.
+  void typedServerKeepsTheDatabases() {
+    testenv::pgFreshDatabase("shop");
+    testenv::pgFreshDatabase("big");
+    saveHistory({{testenv::PgDriver, pgServer(), "big"},
+                 {testenv::PgDriver, pgServer(), "shop"},
+                 {testenv::SqliteDriver, testenv::tempDir(), "history.sqlite"}});
+    ScriptedUi ui;
+    TMainForm f;
+    auto* d = f.ConnectForm;
+    QCOMPARE(items(d->cbDatabase), QStringList{"history.sqlite"});
+    QStringList seen;
+    const int result = connectByKeys(f, ui, [&](TConnectForm* d) {
+      choose(d->cbProvider, testenv::PgDriver);
+      press(Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(QApplication::focusWidget(), pgServer());
+      press(Qt::Key_Tab);
+      seen << d->cbDatabase->currentText() << items(d->cbDatabase).join(',');
+      press(Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(QApplication::focusWidget(), "big");
+      press(Qt::Key_Return);
+    });
+    QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
+    QCOMPARE(seen, (QStringList{"history.sqlite", "history.sqlite"}));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY2(f.windowTitle().startsWith("big."), qPrintable(f.windowTitle()));
+    QCOMPARE(items(d->cbDatabase), (QStringList{"big", "history.sqlite"}));
+    QCOMPARE(d->cbServer->currentText(), pgServer());
+  }
+
+  // PostgreSQL tells "Big" from "big": a typed name known in another case stays as typed.
+  void typedDatabaseKeepsItsCase() {
+    testenv::pgFreshDatabase("big");
+    QVERIFY(testenv::pgExec("drop database if exists \"Big\"; create database \"Big\""));
+    saveHistory({{testenv::PgDriver, pgServer(), "big"}});
+    ScriptedUi ui;
+    TMainForm f;
+    const int result = connectByKeys(f, ui, [&](TConnectForm*) {
+      press(Qt::Key_Tab);
+      press(Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(QApplication::focusWidget(), "Big");
+      press(Qt::Key_Return);
+    });
+    QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY2(f.windowTitle().startsWith("Big."), qPrintable(f.windowTitle()));
+  }
+
+  // Picking a server from its list, by the open list or by the arrow keys, shows its databases.
+  void pickedServerShowsItsDatabases_data() {
+    QTest::addColumn<QList<int>>("keys");
+    QTest::newRow("open list") << QList<int>{Qt::Key_F4, Qt::Key_Down, Qt::Key_Return};
+    QTest::newRow("arrow") << QList<int>{Qt::Key_Down};
+  }
+  void pickedServerShowsItsDatabases() {
+    QFETCH(QList<int>, keys);
+    saveHistory({{testenv::PgDriver, pgServer(), "shop"},
+                 {testenv::PgDriver, pgServer(), "big"},
+                 {testenv::SqliteDriver, testenv::tempDir(), "history.sqlite"}});
+    ScriptedUi ui;
+    TMainForm f;
+    QStringList seen;
+    connectByKeys(f, ui, [&](TConnectForm* d) {
+      for (int key : keys) {
+        press(Qt::Key(key));
+        if (key == Qt::Key_F4) QVERIFY(d->cbServer->view()->isVisible());
+      }
+      seen << d->cbServer->currentText() << d->cbDatabase->currentText() << items(d->cbDatabase).join(',');
+    });
+    QCOMPARE(seen, (QStringList{pgServer(), "big", "big,shop"}));
+  }
+
+  void dialogFitsItsTexts() {
+    ScriptedUi ui;
+    TMainForm f;
+    QStringList cut;
+    QSize size;
+    connectByKeys(f, ui, [&](TConnectForm* d) {
+      size = d->size();
+      QVERIFY(d->minimumSize() == d->maximumSize());
+      for (QWidget* w : d->findChildren<QWidget*>()) {
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLabel*>(w)) continue;
+        if (w->width() < w->sizeHint().width() || w->height() < w->sizeHint().height())
+          cut << w->objectName() + ": " + w->property("text").toString();
+      }
+    });
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("; ")));
+    QVERIFY(size.width() >= 298 && size.height() >= 479);
+  }
+
+  void passwordShowsStars() {
+    ScriptedUi ui;
+    TMainForm f;
+    QString shown;
+    connectByKeys(f, ui, [&](TConnectForm* d) {
+      for (int i = 0; i < 3; ++i) press(Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), d->edPassword);
+      QTest::keyClicks(d->edPassword, "p;w");
+      shown = d->edPassword->displayText();
+    });
+    QCOMPARE(shown, QString("***"));
   }
 
   void checkBoxes() {
