@@ -23,6 +23,9 @@ namespace {
 
 TResultGrid* gridAt(TEditForm* w, int i) { return qobject_cast<TResultGrid*>(w->Panel->CompList.value(i)); }
 
+// The mouse reaches a header through its viewport, where its titles are drawn.
+QWidget* titles(TResultGrid* grid) { return grid->horizontalHeader()->viewport(); }
+
 QPoint sectionCentre(TResultGrid* grid, int column) {
   QHeaderView* h = grid->horizontalHeader();
   return {h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2};
@@ -144,8 +147,8 @@ private slots:
     const QStringList expected{"VarWChar [50]", "Numeric [18.2]", "Integer [10]"};
     for (int c = 0; c < 3; ++c) {
       // The first move frees the hint of another column, the next one shows this one's.
-      hover(grid->horizontalHeader(), sectionCentre(grid, c));
-      hover(grid->horizontalHeader(), sectionCentre(grid, c) + QPoint(1, 0));
+      hover(titles(grid), sectionCentre(grid, c));
+      hover(titles(grid), sectionCentre(grid, c) + QPoint(1, 0));
       QVERIFY(m_w->Panel->stHint);
       QCOMPARE(m_w->Panel->stHint->text(), expected[c]);
       QCOMPARE(m_w->Panel->stHint->x(), grid->horizontalHeader()->sectionViewportPosition(c) + 1);
@@ -166,7 +169,7 @@ private slots:
   void headerMenu() {
     QVERIFY(Run(m_w, manyColumns(90)));
     TResultGrid* grid = gridAt(m_w, 0);
-    QTest::mousePress(grid->horizontalHeader(), Qt::RightButton, {}, sectionCentre(grid, 1));
+    QTest::mousePress(titles(grid), Qt::RightButton, {}, sectionCentre(grid, 1));
     QMenu* menu = m_w->Panel->VTHeaderMenu;
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(menu->actions().first()->text(), "Копировать");
@@ -183,7 +186,7 @@ private slots:
     QCOMPARE(grid->currentIndex().column(), 41);
 
     // "Копировать" copies the caption of the column the menu was opened on.
-    QTest::mousePress(grid->horizontalHeader(), Qt::RightButton, {}, sectionCentre(grid, 1));
+    QTest::mousePress(titles(grid), Qt::RightButton, {}, sectionCentre(grid, 1));
     QTRY_VERIFY(menu->isVisible());
     menu->actions().first()->trigger();
     menu->close();
@@ -196,12 +199,13 @@ private slots:
     m_w->SynEdit->setText("select  from t");
     m_w->SynEdit->setSelection(0, 7, 0, 7);
     QHeaderView* header = grid->horizontalHeader();
+    QWidget* area = titles(grid);
     const QPoint press = sectionCentre(grid, 1);
-    const QPoint overEditor = header->mapFrom(m_w, m_w->SynEdit->viewport()->mapTo(m_w, QPoint(40, 10)));
-    QTest::mousePress(header, Qt::LeftButton, {}, press);
-    QTest::mouseMove(header, press + QPoint(0, -20));
-    QTest::mouseMove(header, overEditor);
-    QTest::mouseRelease(header, Qt::LeftButton, {}, overEditor);
+    const QPoint overEditor = area->mapFrom(m_w, m_w->SynEdit->viewport()->mapTo(m_w, QPoint(40, 10)));
+    QTest::mousePress(area, Qt::LeftButton, {}, press);
+    QTest::mouseMove(area, press + QPoint(0, -20));
+    QTest::mouseMove(area, overEditor);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, overEditor);
     QCOMPARE(m_w->SynEdit->text(), "select second_col from t");
     // The columns keep their order.
     QCOMPARE(header->visualIndex(1), 1);
