@@ -6,12 +6,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QMenu>
 #include <QScrollBar>
 #include <QWidgetAction>
 #include <QtTest>
 
 #include "app/mainform.h"
+#include "platform/fonts.h"
 #include "resultprobe.h"
 #include "results/columnpicker.h"
 #include "testenv.h"
@@ -37,6 +39,26 @@ void hover(QWidget* w, QPoint pos) {
   QApplication::sendEvent(w, &move);
 }
 
+QString notices(int n) {
+  return QString("do $$ begin for i in 1..%1 loop raise notice 'line %', i; end loop; end $$").arg(n);
+}
+
+// How much a font darkens a line of text: a bold face draws heavier strokes than the
+// regular one, not only wider letters.
+int ink(const QFont& font, const QString& text) {
+  QImage image(QFontMetrics(font).horizontalAdvance(text) + 8, QFontMetrics(font).height() + 8, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawText(4, 4 + QFontMetrics(font).ascent(), text);
+  p.end();
+  int sum = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) sum += 255 - qGray(image.pixel(x, y));
+  return sum;
+}
+
 QString manyColumns(int n) {
   QStringList columns;
   for (int i = 1; i <= n; ++i)
@@ -54,6 +76,8 @@ class TestGrid : public QObject {
 
 private slots:
   void initTestCase() {
+    // The fonts the program starts with.
+    platform::installFontSubstitutions();
     const QString db = testenv::pgFreshDatabase("tvx_results_grid");
     m_main = new TMainForm;
     QVERIFY(m_main->ConnectWith(testenv::pgConnectionString(db)));
@@ -123,6 +147,56 @@ private slots:
     QVERIFY(m_w->Panel->CompList.isEmpty());
     QVERIFY(!m_w->Panel->isVisible());
     QVERIFY(!m_w->actCloseRes->isEnabled());
+  }
+
+  void shortMemosShowEveryLine_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("memoIndex");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one message alone") << notices(1) << 0 << 1;
+    QTest::newRow("two messages alone") << notices(2) << 0 << 2;
+    QTest::newRow("sixteen messages alone") << notices(16) << 0 << 16;
+    QTest::newRow("a message under a grid") << "select 1 as a; " + notices(1) << 1 << 1;
+    QTest::newRow("two messages between grids") << "select 1 as a; " + notices(2) + "; select 2 as b" << 1 << 2;
+  }
+  void shortMemosShowEveryLine() {
+    QFETCH(QString, sql);
+    QFETCH(int, memoIndex);
+    QFETCH(int, lines);
+    QVERIFY(Run(m_w, sql));
+    auto* memo = qobject_cast<QPlainTextEdit*>(m_w->Panel->CompList.value(memoIndex));
+    QVERIFY(memo);
+    QCOMPARE(memo->document()->blockCount(), lines);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QTest::qWait(20);  // the panel's layout settles
+    QVERIFY(memo->height() >= (lines + 1) * memo->fontMetrics().lineSpacing());
+    // Every line in the memo's view, and the panel, far from two thirds of the window, has
+    // nothing to scroll either.
+    QTextCursor end(memo->document());
+    end.movePosition(QTextCursor::End);
+    QVERIFY2(memo->cursorRect(end).bottom() < memo->viewport()->height(),
+             qPrintable(QString("%1 >= %2").arg(memo->cursorRect(end).bottom()).arg(memo->viewport()->height())));
+    QCOMPARE(memo->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(m_w->Panel->verticalScrollBar()->maximum(), 0);
+    QVERIFY(m_w->Panel->widget()->height() <= m_w->Panel->viewport()->height());
+  }
+
+  void memosAreBoldInEveryWindow() {
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    for (TEditForm* w : {m_main->EditForm, m_w}) {
+      QVERIFY(Run(w, "do $$ begin raise notice 'Выполнено'; end $$"));
+      auto* memo = qobject_cast<QPlainTextEdit*>(w->Panel->CompList.value(0));
+      QVERIFY(memo);
+      QFont regular = memo->font();
+      regular.setBold(false);
+      const QString text = memo->toPlainText();
+      const int bold = ink(memo->font(), text), plain = ink(regular, text);
+      QVERIFY2(bold > plain * 6 / 5, qPrintable(QString("%1: %2 against %3 regular, %4")
+                                                    .arg(w->objectName(), QString::number(bold), QString::number(plain),
+                                                         QFontInfo(memo->font()).family())));
+    }
+    m_main->hide();
   }
 
   void ctrlAltClickRemoves() {
