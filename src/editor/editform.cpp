@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QToolButton>
@@ -47,6 +48,17 @@ QsciScintilla::EolMode eolModeOf(sqlfile::LineBreak style) {
   default: return QsciScintilla::EolUnix;
   }
 }
+
+// The tool bar's buttons stand side by side as one strip, without the style's gaps and inner
+// margins, as wide as the buttons themselves: the docked window's tool bar then fits the
+// width the main window gives it at its default size.
+class TToolBarStyle : public QProxyStyle {
+public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_ToolBarItemSpacing || metric == PM_ToolBarItemMargin) return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
 
 } // namespace
 
@@ -232,7 +244,12 @@ void TEditForm::CreateToolBar() {
   ToolBar->setFloatable(false);
   ToolBar->setIconSize(QSize(16, 16));
   ToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  ToolBar->setFixedHeight(22 + 4);
+  // Only the tool bar itself: its buttons keep the application's style.
+  auto* style = new TToolBarStyle;
+  style->setParent(ToolBar);
+  ToolBar->setStyle(style);
+  // No fixed height: the buttons that do not fit open, under the tool bar's chevron, in rows
+  // of their own below it, and a fixed height would cut those rows off.
   // A blank: a disabled button one button wide that separates groups.
   auto blank = [this] {
     auto* b = new QToolButton(ToolBar);
@@ -280,8 +297,7 @@ void TEditForm::CreateToolBar() {
   ToolBar->addActions({actCloseRes, actReturn});
   // The result panel starts closed, so there is nothing to close yet.
   ToolBar->widgetForAction(actCloseRes)->setEnabled(false);
-  blank();
-  blank();
+  m_exitBlanks = {blank(), blank()};
   ToolBar->addAction(actExit);
 }
 
@@ -328,6 +344,8 @@ void TEditForm::ApplyDockedState() {
   // The docked window has no file and no window of its own to leave or close; it is the
   // only one that re-reads the previewed object and sets the editors' look.
   for (QAction* a : {actReturn, actExit, actOpen, actSave, actSaveTempl, m_fileBlank}) a->setVisible(!m_docked);
+  // Without actReturn and actExit their blanks separate nothing, and would only take room.
+  for (QAction* a : m_exitBlanks) a->setVisible(!m_docked);
   for (QAction* a : {actReloadInDB, mnFilter, mnChooseFont, mnChooseBackgrount}) a->setVisible(m_docked);
 }
 

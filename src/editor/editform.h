@@ -211,6 +211,7 @@ private:
   QColor m_color;
   QFont m_font;
   QAction* m_fileBlank = nullptr;
+  QList<QAction*> m_exitBlanks;  // the two blanks before actExit
 };
 
 

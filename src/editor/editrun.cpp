@@ -1,6 +1,7 @@
 // The query window's side of a run: starting and stopping it, the steps its worker hands
 // over, and the result panel they fill.
 #include <QAction>
+#include <QLayout>
 
 #include "common/splitterbar.h"
 #include "common/statuspanels.h"
@@ -33,7 +34,11 @@ void TEditForm::InstallRunner() {
   connect(Panel, &TResultPanel::Shown, this, [this](bool shown) {
     Splitter->setVisible(shown);
     actCloseRes->setEnabled(shown);
-    if (shown) SynEdit->ensureCursorVisible();
+    if (!shown) return;
+    // The panel's new height reaches the editor only when the window's layout runs; the
+    // caret is brought into view in the height the editor keeps, not in the one it had.
+    MainPanel->layout()->activate();
+    SynEdit->ensureCursorVisible();
   });
 }
 

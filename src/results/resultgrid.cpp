@@ -107,9 +107,11 @@ void TResultGrid::TuneVT() {
   header->setHighlightSections(false);
   header->setStretchLastSection(false);
   header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  header->setMouseTracking(true);
+  // The header's titles are drawn on its viewport, and that is where the mouse's events
+  // arrive: the header widget itself never sees them.
+  header->viewport()->setMouseTracking(true);
   header->setContextMenuPolicy(Qt::PreventContextMenu);
-  header->installEventFilter(this);
+  header->viewport()->installEventFilter(this);
   viewport()->setMouseTracking(true);
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { VTHeaderClick(column, Qt::LeftButton); });
 }
@@ -139,10 +141,16 @@ int TResultGrid::HeaderColumnAt(const QPoint& headerPos) const {
   return header->logicalIndexAt(headerPos.x());
 }
 
+// Points are in the header viewport's coordinates, which are the header's own (it has no
+// frame), so they serve the header's section look-ups directly.
 bool TResultGrid::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != horizontalHeader() || m_replaying) return QTableView::eventFilter(watched, event);
   QHeaderView* header = horizontalHeader();
+  if (watched != header->viewport() || m_replaying) return QTableView::eventFilter(watched, event);
+  QWidget* area = header->viewport();
   switch (event->type()) {
+  case QEvent::ContextMenu:
+    // The right button's press has opened the header menu already.
+    return true;
   case QEvent::MouseMove:
     VTHeaderMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
     break;
@@ -159,13 +167,13 @@ bool TResultGrid::eventFilter(QObject* watched, QEvent* event) {
   case QEvent::MouseButtonRelease: {
     auto* me = static_cast<QMouseEvent*>(event);
     const QPoint pos = me->position().toPoint();
-    if (me->button() == Qt::LeftButton && m_pressedSection >= 0 && !header->rect().contains(pos)) {
+    if (me->button() == Qt::LeftButton && m_pressedSection >= 0 && !area->rect().contains(pos)) {
       VTHeaderDraggedOut(pos);
       // Let the header end its drag where it began, so the columns keep their order.
-      QMouseEvent back(QEvent::MouseButtonRelease, m_pressPos, header->mapToGlobal(m_pressPos), Qt::LeftButton,
+      QMouseEvent back(QEvent::MouseButtonRelease, m_pressPos, area->mapToGlobal(m_pressPos), Qt::LeftButton,
                        Qt::NoButton, me->modifiers());
       m_replaying = true;
-      QApplication::sendEvent(header, &back);
+      QApplication::sendEvent(area, &back);
       m_replaying = false;
       m_pressedSection = -1;
       return true;
@@ -209,7 +217,7 @@ void TResultGrid::VTHeaderClick(int column, Qt::MouseButton button) {
 
 bool TResultGrid::VTHeaderDraggedOut(const QPoint& headerPos) {
   return m_panel->DropColumnName(m_model->RecList().ColList.value(m_pressedSection),
-                                 horizontalHeader()->mapToGlobal(headerPos));
+                                 horizontalHeader()->viewport()->mapToGlobal(headerPos));
 }
 
 void TResultGrid::focusInEvent(QFocusEvent* e) {
@@ -281,7 +289,7 @@ void TResultGrid::VTHeaderMenuPopup(const QPoint& headerPos) {
   auto* columns = new QWidgetAction(menu);
   columns->setDefaultWidget(picker);
   menu->addAction(columns);
-  menu->popup(horizontalHeader()->mapToGlobal(headerPos));
+  menu->popup(horizontalHeader()->viewport()->mapToGlobal(headerPos));
 }
 
 void TResultGrid::VTHeaderMenuClick(int column) {

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QtMath>
 #include <QVBoxLayout>
 
 #include "results/resultpanel.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kMemoMaxLines = 16;
+constexpr int kMemoMargin = 2;
 constexpr int kGridRowsWhenSeveral = 16;
 
 // A message memo: read-only, bold, green for messages and red for an error.
@@ -26,9 +28,15 @@ public:
   TMessageMemo(TResultPanel* panel, bool error, QWidget* parent) : QPlainTextEdit(parent), m_panel(panel) {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    QFont f = font();
+    // The same bold font in every window. Inherited in the docked window, the main window's
+    // 8-point Tahoma (the face the program registers) drew its bold with the regular
+    // face's one-pixel strokes, only wider apart, so those messages looked plain.
+    QFont f = QApplication::font();
     f.setBold(true);
+    f.setResolveMask(QFont::AllPropertiesResolved);
     setFont(f);
+    // A narrow margin, so that the spare line of a memo's height holds its frame.
+    document()->setDocumentMargin(kMemoMargin);
     QPalette pal = palette();
     pal.setColor(QPalette::Text, error ? QColor(0xFF, 0x00, 0x00) : QColor(0x00, 0x80, 0x00));
     pal.setColor(QPalette::Base, QApplication::palette().color(QPalette::ToolTipBase));
@@ -49,9 +57,13 @@ Qt::KeyboardModifiers Modifiers(const QInputEvent* e) {
   return e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
 }
 
+// A line for each message, at most 16, and a spare line, which holds the frame and the
+// text's margins above and below (what these take beyond a line is added).
 int MemoHeight(QPlainTextEdit* memo) {
-  const int lines = memo->document()->blockCount();
-  return qMin(lines + 1, kMemoMaxLines + 1) * memo->fontMetrics().lineSpacing();
+  const int lines = qMin(memo->document()->blockCount(), kMemoMaxLines);
+  const int line = memo->fontMetrics().lineSpacing();
+  const int chrome = 2 * memo->frameWidth() + qCeil(2 * memo->document()->documentMargin()) + 1;
+  return lines * line + qMax(line, chrome);
 }
 
 } // namespace
@@ -91,7 +103,9 @@ QVBoxLayout* TResultPanel::Stack() {
 void TResultPanel::FillPanel(QWidget* control, bool fill) {
   QVBoxLayout* layout = Stack();
   if (fill) {
-    control->setMinimumHeight(0);
+    // Any height the panel has: a control's own minimum (a memo's is about four lines) would
+    // make the panel scroll a short memo instead of showing it.
+    control->setMinimumHeight(1);
     control->setMaximumHeight(QWIDGETSIZE_MAX);
   }
   layout->setStretchFactor(control, fill ? 1 : 0);

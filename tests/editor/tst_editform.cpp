@@ -171,7 +171,7 @@ private slots:
     QCOMPARE(toolBarItems(f.EditForm->ToolBar, true),
              (QStringList{"actToBottom", "actToTop", "actSearch", "cbFind", "actFindNext", "actFindPrevious", "-",
                           "actSelectAll", "actPaste", "actCopy", "actCut", "tbEditList", "actReloadInDB", "-",
-                          "actSQLExecute", "actSQLStop", "-", "actExportToExcel", "-", "actCloseRes", "-", "-"}));
+                          "actSQLExecute", "actSQLStop", "-", "actExportToExcel", "-", "actCloseRes"}));
     auto* run = qobject_cast<QToolButton*>(w.ToolBar->widgetForAction(w.actSQLExecute));
     QCOMPARE(run->menu(), w.MenuRunQuery);
     QCOMPARE(captions(w.MenuRunQuery), QStringList{"Выполнить Live Query (Ctrl+Alt+E)"});
@@ -182,6 +182,37 @@ private slots:
     QCOMPARE(w.cbFind->width(), 250);
     QCOMPARE(w.cbFind->maxVisibleItems(), 20);
     QVERIFY(!(w.cbFind->focusPolicy() & Qt::TabFocus));
+  }
+
+  void dockedToolBarFitsTheMainWindow() {
+    TMainForm f;
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QCOMPARE(f.width(), 1284);
+    QToolBar* bar = f.EditForm->ToolBar;
+    auto* chevron = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    QVERIFY(chevron);
+    // Every visible command has its button on the screen, inside the bar's area.
+    auto unreachable = [bar] {
+      QStringList list;
+      for (QAction* a : bar->actions()) {
+        QWidget* w = bar->widgetForAction(a);
+        if (!a->isVisible() || !w) continue;
+        if (!w->isVisible() || w->visibleRegion().boundingRect() != w->rect())
+          list << (a->objectName().isEmpty() ? w->objectName() : a->objectName());
+      }
+      return list;
+    };
+    QTest::qWait(20);
+    QCOMPARE(unreachable(), QStringList());
+    QVERIFY(!chevron->isVisible());
+
+    // In a narrower window the chevron opens the buttons that do not fit.
+    f.resize(900, f.height());
+    QTRY_VERIFY(chevron->isVisible());
+    QVERIFY(unreachable().contains("actCloseRes"));
+    QTest::mouseClick(chevron, Qt::LeftButton);
+    QTRY_COMPARE(unreachable(), QStringList());
   }
 
   void menus() {

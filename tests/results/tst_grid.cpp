@@ -6,12 +6,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QMenu>
 #include <QScrollBar>
 #include <QWidgetAction>
 #include <QtTest>
 
 #include "app/mainform.h"
+#include "platform/fonts.h"
 #include "resultprobe.h"
 #include "results/columnpicker.h"
 #include "testenv.h"
@@ -23,6 +25,9 @@ namespace {
 
 TResultGrid* gridAt(TEditForm* w, int i) { return qobject_cast<TResultGrid*>(w->Panel->CompList.value(i)); }
 
+// The mouse reaches a header through its viewport, where its titles are drawn.
+QWidget* titles(TResultGrid* grid) { return grid->horizontalHeader()->viewport(); }
+
 QPoint sectionCentre(TResultGrid* grid, int column) {
   QHeaderView* h = grid->horizontalHeader();
   return {h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2};
@@ -32,6 +37,26 @@ QPoint sectionCentre(TResultGrid* grid, int column) {
 void hover(QWidget* w, QPoint pos) {
   QMouseEvent move(QEvent::MouseMove, pos, w->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(w, &move);
+}
+
+QString notices(int n) {
+  return QString("do $$ begin for i in 1..%1 loop raise notice 'line %', i; end loop; end $$").arg(n);
+}
+
+// How much a font darkens a line of text: a bold face draws heavier strokes than the
+// regular one, not only wider letters.
+int ink(const QFont& font, const QString& text) {
+  QImage image(QFontMetrics(font).horizontalAdvance(text) + 8, QFontMetrics(font).height() + 8, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setFont(font);
+  p.setPen(Qt::black);
+  p.drawText(4, 4 + QFontMetrics(font).ascent(), text);
+  p.end();
+  int sum = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) sum += 255 - qGray(image.pixel(x, y));
+  return sum;
 }
 
 QString manyColumns(int n) {
@@ -51,6 +76,8 @@ class TestGrid : public QObject {
 
 private slots:
   void initTestCase() {
+    // The fonts the program starts with.
+    platform::installFontSubstitutions();
     const QString db = testenv::pgFreshDatabase("tvx_results_grid");
     m_main = new TMainForm;
     QVERIFY(m_main->ConnectWith(testenv::pgConnectionString(db)));
@@ -122,6 +149,56 @@ private slots:
     QVERIFY(!m_w->actCloseRes->isEnabled());
   }
 
+  void shortMemosShowEveryLine_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("memoIndex");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("one message alone") << notices(1) << 0 << 1;
+    QTest::newRow("two messages alone") << notices(2) << 0 << 2;
+    QTest::newRow("sixteen messages alone") << notices(16) << 0 << 16;
+    QTest::newRow("a message under a grid") << "select 1 as a; " + notices(1) << 1 << 1;
+    QTest::newRow("two messages between grids") << "select 1 as a; " + notices(2) + "; select 2 as b" << 1 << 2;
+  }
+  void shortMemosShowEveryLine() {
+    QFETCH(QString, sql);
+    QFETCH(int, memoIndex);
+    QFETCH(int, lines);
+    QVERIFY(Run(m_w, sql));
+    auto* memo = qobject_cast<QPlainTextEdit*>(m_w->Panel->CompList.value(memoIndex));
+    QVERIFY(memo);
+    QCOMPARE(memo->document()->blockCount(), lines);
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QTest::qWait(20);  // the panel's layout settles
+    QVERIFY(memo->height() >= (lines + 1) * memo->fontMetrics().lineSpacing());
+    // Every line in the memo's view, and the panel, far from two thirds of the window, has
+    // nothing to scroll either.
+    QTextCursor end(memo->document());
+    end.movePosition(QTextCursor::End);
+    QVERIFY2(memo->cursorRect(end).bottom() < memo->viewport()->height(),
+             qPrintable(QString("%1 >= %2").arg(memo->cursorRect(end).bottom()).arg(memo->viewport()->height())));
+    QCOMPARE(memo->verticalScrollBar()->maximum(), 0);
+    QCOMPARE(m_w->Panel->verticalScrollBar()->maximum(), 0);
+    QVERIFY(m_w->Panel->widget()->height() <= m_w->Panel->viewport()->height());
+  }
+
+  void memosAreBoldInEveryWindow() {
+    m_main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_main));
+    for (TEditForm* w : {m_main->EditForm, m_w}) {
+      QVERIFY(Run(w, "do $$ begin raise notice 'Выполнено'; end $$"));
+      auto* memo = qobject_cast<QPlainTextEdit*>(w->Panel->CompList.value(0));
+      QVERIFY(memo);
+      QFont regular = memo->font();
+      regular.setBold(false);
+      const QString text = memo->toPlainText();
+      const int bold = ink(memo->font(), text), plain = ink(regular, text);
+      QVERIFY2(bold > plain * 6 / 5, qPrintable(QString("%1: %2 against %3 regular, %4")
+                                                    .arg(w->objectName(), QString::number(bold), QString::number(plain),
+                                                         QFontInfo(memo->font()).family())));
+    }
+    m_main->hide();
+  }
+
   void ctrlAltClickRemoves() {
     QVERIFY(Run(m_w, "select 1 as a; select 2 as b"));
     QPointer<QWidget> first = m_w->Panel->CompList[0];
@@ -144,8 +221,8 @@ private slots:
     const QStringList expected{"VarWChar [50]", "Numeric [18.2]", "Integer [10]"};
     for (int c = 0; c < 3; ++c) {
       // The first move frees the hint of another column, the next one shows this one's.
-      hover(grid->horizontalHeader(), sectionCentre(grid, c));
-      hover(grid->horizontalHeader(), sectionCentre(grid, c) + QPoint(1, 0));
+      hover(titles(grid), sectionCentre(grid, c));
+      hover(titles(grid), sectionCentre(grid, c) + QPoint(1, 0));
       QVERIFY(m_w->Panel->stHint);
       QCOMPARE(m_w->Panel->stHint->text(), expected[c]);
       QCOMPARE(m_w->Panel->stHint->x(), grid->horizontalHeader()->sectionViewportPosition(c) + 1);
@@ -166,7 +243,7 @@ private slots:
   void headerMenu() {
     QVERIFY(Run(m_w, manyColumns(90)));
     TResultGrid* grid = gridAt(m_w, 0);
-    QTest::mousePress(grid->horizontalHeader(), Qt::RightButton, {}, sectionCentre(grid, 1));
+    QTest::mousePress(titles(grid), Qt::RightButton, {}, sectionCentre(grid, 1));
     QMenu* menu = m_w->Panel->VTHeaderMenu;
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(menu->actions().first()->text(), "Копировать");
@@ -183,7 +260,7 @@ private slots:
     QCOMPARE(grid->currentIndex().column(), 41);
 
     // "Копировать" copies the caption of the column the menu was opened on.
-    QTest::mousePress(grid->horizontalHeader(), Qt::RightButton, {}, sectionCentre(grid, 1));
+    QTest::mousePress(titles(grid), Qt::RightButton, {}, sectionCentre(grid, 1));
     QTRY_VERIFY(menu->isVisible());
     menu->actions().first()->trigger();
     menu->close();
@@ -196,12 +273,13 @@ private slots:
     m_w->SynEdit->setText("select  from t");
     m_w->SynEdit->setSelection(0, 7, 0, 7);
     QHeaderView* header = grid->horizontalHeader();
+    QWidget* area = titles(grid);
     const QPoint press = sectionCentre(grid, 1);
-    const QPoint overEditor = header->mapFrom(m_w, m_w->SynEdit->viewport()->mapTo(m_w, QPoint(40, 10)));
-    QTest::mousePress(header, Qt::LeftButton, {}, press);
-    QTest::mouseMove(header, press + QPoint(0, -20));
-    QTest::mouseMove(header, overEditor);
-    QTest::mouseRelease(header, Qt::LeftButton, {}, overEditor);
+    const QPoint overEditor = area->mapFrom(m_w, m_w->SynEdit->viewport()->mapTo(m_w, QPoint(40, 10)));
+    QTest::mousePress(area, Qt::LeftButton, {}, press);
+    QTest::mouseMove(area, press + QPoint(0, -20));
+    QTest::mouseMove(area, overEditor);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, overEditor);
     QCOMPARE(m_w->SynEdit->text(), "select second_col from t");
     // The columns keep their order.
     QCOMPARE(header->visualIndex(1), 1);

@@ -126,6 +126,25 @@ private slots:
     QCOMPARE(shown.last(), "red: Превышено максимальное число наборов данных.");
   }
 
+  void caretStaysInViewAfterARun() {
+    TEditForm* w = newWindow();
+    QStringList batch;
+    for (int i = 1; i <= 101; ++i) batch << QString("select %1 as n;").arg(i);
+    w->SynEdit->setText(batch.join('\n') + '\n');
+    w->SynEdit->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(w->SynEdit->CaretLine(), 101);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 30000);
+    QVERIFY(w->Panel->isVisible());
+    QTest::qWait(50);  // every layout the run's end posted has run
+    // The panel took two thirds of the window; the editor, a third of it, still shows the caret.
+    QVERIFY(w->SynEdit->height() < w->MainPanel->height() / 2);
+    const long first = w->SynEdit->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
+    const long shown = w->SynEdit->SendScintilla(QsciScintilla::SCI_LINESONSCREEN);
+    QVERIFY2(first <= 101 && 101 < first + shown, qPrintable(QString("lines %1-%2 shown").arg(first + 1).arg(first + shown)));
+  }
+
   void selectionRunsAlone() {
     TEditForm* w = newWindow();
     w->SynEdit->setText("select 1 as first;\nselect 2 as second;");
