@@ -7,6 +7,7 @@
 #include <malloc.h>
 
 #include "app/mainform.h"
+#include "catalogue/cataloguepanel.h"
 #include "catalogue/prctreemodel.h"
 #include "catbench.h"
 #include "db/connection.h"
@@ -84,8 +85,8 @@ int main(int argc, char** argv) {
 
   TMainForm form;
   form.show();
-  form.DB.open(testenv::pgConnectionString(kDatabase));
-  const QString statement = form.DB.dialect().catalogueQuery(db::CatalogueKinds{});
+  form.Connection.DB.open(testenv::pgConnectionString(kDatabase));
+  const QString statement = form.Connection.DB.dialect().catalogueQuery(db::CatalogueKinds{});
 
   std::vector<double> ours, bare, memory, texts;
   for (int run = 0; run < 9; ++run) {
@@ -96,13 +97,13 @@ int main(int argc, char** argv) {
     const size_t before = heapInUse();
     ours.push_back(catbench::seconds([&] {
       form.LoadObjList();
-      form.PrcVT->viewport()->repaint();
+      form.CataloguePanel->PrcVT->viewport()->repaint();
     }));
-    if (form.PrcModel->rowCount() != kEntries)
-      std::fprintf(stderr, "catalogue-load: the tree shows %d rows\n", form.PrcModel->rowCount());
+    if (form.CataloguePanel->PrcModel->rowCount() != kEntries)
+      std::fprintf(stderr, "catalogue-load: the tree shows %d rows\n", form.CataloguePanel->PrcModel->rowCount());
     memory.push_back(double(heapInUse() - before) / 1e6);
     size_t utf16 = 0;
-    for (const auto& e : form.PrcList)
+    for (const auto& e : form.Catalogue.PrcList)
       utf16 += size_t(e->Owner.size() + e->Name.size() + e->Definition.toString().size()) * 2;
     texts.push_back(double(utf16) / 1e6);
   }

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "editbench.h"
+#include "connection/connectionservice.h"
 #include "editor/editform.h"
 #include "editor/synedit.h"
 
@@ -13,7 +14,8 @@ constexpr int kMoves = 2000;
 
 // Seconds per caret move, each move painted (the status bar follows the paint).
 double perMove(const QString& path) {
-  TEditForm w(nullptr);
+  TConnectionService connection;  // the window needs one, closed here
+  TEditForm w(connection, nullptr);
   w.resize(1000, 700);
   w.show();
   w.OpenFile(path);

@@ -3,6 +3,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "editbench.h"
+#include "connection/connectionservice.h"
 #include "editor/editform.h"
 
 int main(int argc, char** argv) {
@@ -14,10 +15,11 @@ int main(int argc, char** argv) {
   f.open(QIODevice::ReadOnly);
   const QString text = QString::fromUtf8(f.readAll());
 
+  TConnectionService connection;
   std::vector<double> ours, bare;
   for (int run = 0; run < 7; ++run) {
     {
-      TEditForm w(nullptr);
+      TEditForm w(connection, nullptr);
       w.resize(1000, 700);
       w.show();
       editbench::paintNow(&w);

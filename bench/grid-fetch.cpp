@@ -17,12 +17,12 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include "app/mainform.h"
 #include "catbench.h"
+#include "connection/connectionservice.h"
 #include "db/connection.h"
 #include "editor/editform.h"
 #include "editor/synedit.h"
-#include "results/runner.h"
+#include "results/resultpanel.h"
 
 extern char** environ;
 
@@ -95,10 +95,14 @@ double peakKilobytes() {
 // One run of ours, in this process: "<seconds> <peak kilobytes>" on stdout.
 int ours(int argc, char** argv) {
   QApplication app(argc, argv);
-  TMainForm main;
-  if (!main.ConnectWith(testenv::pgConnectionString(kDatabase))) fail("connect");
-  main.actNewExecute();
-  TEditForm* w = main.EditForms().last();
+  // A query window needs the connection and nothing of the main window.
+  TConnectionService connection;
+  try {
+    connection.Open(testenv::pgConnectionString(kDatabase));
+  } catch (const std::exception&) {
+    fail("connect");
+  }
+  auto* w = new TEditForm(connection, nullptr);
   w->resize(1000, 700);
   w->show();
   auto run = [&](const QString& sql) {
@@ -117,7 +121,7 @@ int ours(int argc, char** argv) {
   };
   // Scrolling the grid to 500 places spread over it, each painted at once.
   auto scrolling = [&] {
-    auto* grid = qobject_cast<QTableView*>(w->CompList.value(0));
+    auto* grid = qobject_cast<QTableView*>(w->Panel->CompList.value(0));
     if (!grid) fail("our run");
     QScrollBar* bar = grid->verticalScrollBar();
     return catbench::seconds([&] {
@@ -134,6 +138,7 @@ int ours(int argc, char** argv) {
   const double seconds = catbench::seconds([&] { run(kSelect); });
   const double scrollLarge = scrolling();
   std::printf("%f %f %f %f\n", seconds, peakKilobytes(), scrollLarge, scrollSmall);
+  delete w;
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/cursor.h"
+#include "db/dialect.h"
 
 namespace catalogue {
 namespace {
@@ -66,9 +67,7 @@ void ReadDependencies(db::Connection& connection, TPrcInfo& info, const TPrcDict
 }
 
 QString BindText(const QString& statement, const QString& name, const QString& value) {
-  const QString literal = QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QLatin1String("''")) +
-                          QLatin1Char('\'');
-  return QString(statement).replace(QLatin1Char(':') + name, literal);
+  return QString(statement).replace(QLatin1Char(':') + name, db::quoteString(value));
 }
 
 } // namespace catalogue

@@ -4,13 +4,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "common/utils.h"
 
-QString trimmedRight(const QString& s) {
-  qsizetype end = s.size();
-  while (end > 0 && IsBlankChar(s[end - 1])) --end;
-  return s.left(end);
-}
+namespace {
 
 qsizetype firstNonBlank(const QString& s) {
   qsizetype i = 0;
@@ -24,12 +20,12 @@ QString FormDescr(int lineCount, const LineReader& line) {
   QString result;
   int appended = 0;
   for (int i = 0; i < lineCount && appended < 6; ++i) {
-    const QString text = trimmedRight(line(i));
+    const QString text = trimmedRight(line(i)).toString();
     if (result.isEmpty() && text.isEmpty()) continue;
     result += text + QLatin1String("\r\n");
     ++appended;
   }
-  result = trimmedRight(result);
+  result = trimmedRight(result).toString();
   return result.isEmpty() ? QStringLiteral("<Пусто>") : result;
 }
 

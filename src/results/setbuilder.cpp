@@ -2,18 +2,13 @@
 
 #include <utility>
 
+#include "common/utils.h"
+
 namespace {
 
 // Rowsets waiting for the builder: enough to ride out a slow one, few enough to keep the
 // memory they take small.
 constexpr size_t kQueued = 4;
-
-// The text of a character value as it is held: without trailing blanks (char(n) pads).
-QStringView trimmedRight(QStringView s) {
-  qsizetype n = s.size();
-  while (n > 0 && s[n - 1].unicode() <= ' ') --n;
-  return s.left(n);
-}
 
 } // namespace
 
@@ -29,7 +24,7 @@ void TSetBuilder::Store(int column, db::CellRef cell) {
     if (cell.kind != db::Value::Kind::Text && cell.kind != db::Value::Kind::Null) s = converted = m_text.Text(cell);
     cell = {};
     cell.kind = db::Value::Kind::Text;
-    cell.text = trimmedRight(s);
+    cell.text = trimmedRight(s);  // char(n) pads with blanks the user never typed
   }
   m_set.SetLast(column, cell);
   m_longest[size_t(column)] = qMax(m_longest[size_t(column)], m_text.Length(cell));
