@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     rawTimes.push_back(catbench::seconds([&] {
       QFile out(raw);
       out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-      for (qsizetype at = 0; at < bytes.size(); at += 4096) out.write(bytes.constData() + at, qMin<qsizetype>(4096, bytes.size() - at));
+      for (qsizetype at = 0; at < bytes.size(); at += 4096)
+        out.write(bytes.constData() + at, qMin<qsizetype>(4096, bytes.size() - at));
       out.close();
     }));
     oursTimes.push_back(catbench::seconds([&] { objectlist::Save(ours, pointers); }));

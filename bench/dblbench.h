@@ -13,7 +13,8 @@ constexpr int kEntries = 20000;
 
 inline std::vector<TPrcInfo> entries() {
   const QString owners[] = {QStringLiteral("dbo"), QStringLiteral("app"), QStringLiteral("report")};
-  const QString line = QStringLiteral("  select @total = @total + qty from dbo.OrderLines where order_id = @id -- line\r\n");
+  const QString line =
+      QStringLiteral("  select @total = @total + qty from dbo.OrderLines where order_id = @id -- line\r\n");
   const QString russian = QStringLiteral("  -- пересчитать итоги заказа после изменения строк\r\n");
   std::vector<TPrcInfo> out(kEntries);
   for (int i = 0; i < kEntries; ++i) {

@@ -3,8 +3,8 @@
 // walk the whole text on each move.
 #include <QKeyEvent>
 
-#include "editbench.h"
 #include "connection/connectionservice.h"
+#include "editbench.h"
 #include "editor/editform.h"
 #include "editor/synedit.h"
 
@@ -14,7 +14,7 @@ constexpr int kMoves = 2000;
 
 // Seconds per caret move, each move painted (the status bar follows the paint).
 double perMove(const QString& path) {
-  TConnectionService connection;  // the window needs one, closed here
+  TConnectionService connection; // the window needs one, closed here
   TEditForm w(connection, nullptr);
   w.resize(1000, 700);
   w.show();

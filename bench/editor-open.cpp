@@ -2,8 +2,8 @@
 // window shows it, against QScintilla alone holding the same text (setText on a bare editor).
 #include <Qsci/qsciscintilla.h>
 
-#include "editbench.h"
 #include "connection/connectionservice.h"
+#include "editbench.h"
 #include "editor/editform.h"
 
 int main(int argc, char** argv) {

@@ -6,12 +6,12 @@
 struct CommandLine {
   enum class Action { Run, Help, Error };
   Action action = Action::Run;
-  QString error;             // for Action::Error
-  QString connectionString;  // --connect
-  QString screenshot;        // --screenshot: save the main window as an image and exit
-  QStringList sqlFiles;      // FILE.sql arguments: each opens in a query window of its own
-  QString openFile;          // FILE.dbl or --open: an object list file to load at start-up
-  QString saveCatalogue;     // --save-catalogue: write the catalogue of --connect there, no window
+  QString error;            // for Action::Error
+  QString connectionString; // --connect
+  QString screenshot;       // --screenshot: save the main window as an image and exit
+  QStringList sqlFiles;     // FILE.sql arguments: each opens in a query window of its own
+  QString openFile;         // FILE.dbl or --open: an object list file to load at start-up
+  QString saveCatalogue;    // --save-catalogue: write the catalogue of --connect there, no window
 };
 
 CommandLine ParseCommandLine(const QStringList& arguments);

@@ -1,8 +1,8 @@
 #include "app/mainform.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -116,16 +116,16 @@ void TMainForm::CreateActions() {
   actExit = makeAction(this, "actExit", "Выход", "Выход", 5);
   actHelp = makeAction(this, "actHelp", "Справка", "Справка", 8);
   actHelp->setShortcut(QKeySequence(Qt::Key_F1));
-  actHelp->setEnabled(false);  // the help page is still to be built
+  actHelp->setEnabled(false); // the help page is still to be built
   actShowAllWnd = makeAction(this, "actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", -1);
   actShowAllWnd->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_QuoteLeft));
-  actShowAllWnd->setEnabled(false);  // tiling is still to be built
+  actShowAllWnd->setEnabled(false); // tiling is still to be built
   actShowTables = makeAction(this, "actShowTables", "Таблицы", "Таблицы и представления", 9);
   actShowTables->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
   actShowTables->setEnabled(false);
 
-  MainActionList = {actConnect, actNew, actRefresh, actOpen, actSave, actCompare,
-                    actExit, actHelp, actShowAllWnd, actShowTables};
+  MainActionList = {actConnect, actNew,  actRefresh, actOpen,       actSave,
+                    actCompare, actExit, actHelp,    actShowAllWnd, actShowTables};
   for (QAction* a : MainActionList) {
     a->setShortcutContext(Qt::ApplicationShortcut);
     addAction(a);
@@ -180,7 +180,7 @@ void TMainForm::CreateToolBar() {
   tbWindows->setAutoRaise(true);
   tbWindows->setMenu(MenuWndButton);
   tbWindows->setPopupMode(QToolButton::InstantPopup);
-  tbWindows->setEnabled(false);  // the window list is still to be built
+  tbWindows->setEnabled(false); // the window list is still to be built
   bar->addWidget(tbWindows);
   blank(false);
   bar->addAction(actExit);
@@ -337,12 +337,10 @@ void TMainForm::mnNewEditClick() {
 void TMainForm::actConnectExecute() {
   if (IsActiveQuery()) {
     platform::ui().message(this, QStringLiteral("Подключение"),
-                           QStringLiteral("Необходимо дождаться завершения всех запросов."),
-                           QMessageBox::Information);
+                           QStringLiteral("Необходимо дождаться завершения всех запросов."), QMessageBox::Information);
     return;
   }
-  if (platform::ui().exec(ConnectForm) == QDialog::Accepted && !ConnectForm->chNoLoad->isChecked())
-    LoadObjList();
+  if (platform::ui().exec(ConnectForm) == QDialog::Accepted && !ConnectForm->chNoLoad->isChecked()) LoadObjList();
   Connection.OnConnectStateChanged();
 }
 
@@ -378,4 +376,3 @@ TPrcInfo* TMainForm::FocusedPrcInfo() const { return CataloguePanel->FocusedPrcI
 void TMainForm::ShowStatusBarInfo() { CataloguePanel->ShowStatusBarInfo(); }
 int TMainForm::SelCount() const { return CataloguePanel->SelCount(); }
 void TMainForm::SetSelCount(int value) { CataloguePanel->SetSelCount(value); }
-

@@ -86,7 +86,8 @@ void ExpandNode(QTreeView* vt, TPrcTreeModel* model, const QModelIndex& node, st
   if (model->hasChildren(node)) vt->expand(node);
   visited.push_back(entry);
   stop = visited.size() == kExpandLimit;
-  for (int row = 0; row < model->rowCount(node); ++row) ExpandNode(vt, model, model->index(row, 0, node), visited, stop);
+  for (int row = 0; row < model->rowCount(node); ++row)
+    ExpandNode(vt, model, model->index(row, 0, node), visited, stop);
 }
 
 } // namespace
@@ -186,7 +187,7 @@ void TCataloguePanel::CreateControls() {
   cbOwner->setFont(big);
   cbOwner->setFixedWidth(122);
   cbOwner->setFocusPolicy(Qt::ClickFocus);
-  cbOwner->setEnabled(false);  // choosing an owner filters once the filter is built
+  cbOwner->setEnabled(false); // choosing an owner filters once the filter is built
   row->addWidget(cbOwner);
   btnFilter = new QToolButton(FilterBar);
   btnFilter->setObjectName(QStringLiteral("btnFilter"));
@@ -194,7 +195,7 @@ void TCataloguePanel::CreateControls() {
   btnFilter->setFixedSize(24, 24);
   btnFilter->setToolTip(QStringLiteral("Установить фильтр (F7)"));
   btnFilter->setText(QStringLiteral("Ф"));
-  btnFilter->setEnabled(false);  // the filter is still to be built
+  btnFilter->setEnabled(false); // the filter is still to be built
   row->addWidget(btnFilter);
   column->addWidget(FilterBar);
 

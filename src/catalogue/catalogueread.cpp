@@ -58,7 +58,8 @@ QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kin
 void ReadDependencies(db::Connection& connection, TPrcInfo& info, const TPrcDict& dict) {
   const QString statement = connection.dialect().dependenciesQuery();
   if (statement.isEmpty()) return;
-  const auto rows = connection.query(BindText(statement, QStringLiteral("PrcName"), info.GetKey()), kDependenciesTimeout);
+  const auto rows =
+      connection.query(BindText(statement, QStringLiteral("PrcName"), info.GetKey()), kDependenciesTimeout);
   if (rows.isEmpty()) return;
   auto calls = std::make_unique<std::vector<TPrcInfo*>>();
   for (const auto& row : rows)

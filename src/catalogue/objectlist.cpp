@@ -388,14 +388,14 @@ private:
   ReadAhead::Block m_block;
   qint64 m_next = 0;
   qint64 m_end = 0;
-  ReadAhead::Block m_joint;  // the last value that crossed a block's end
+  ReadAhead::Block m_joint; // the last value that crossed a block's end
   struct KnownOwner {
     Tag tag;
     QByteArray bytes;
     QString text;
   };
   static constexpr size_t kKeptOwners = 8;
-  std::vector<KnownOwner> m_owners;  // the last met first
+  std::vector<KnownOwner> m_owners; // the last met first
 };
 
 QString absoluteName(const QString& fileName) { return QFileInfo(fileName).absoluteFilePath(); }

@@ -151,10 +151,8 @@ QVariant TPrcTreeModel::data(const QModelIndex& index, int role) const {
     case ColModified: return DateText(e->ModifyDate);
     }
     return {};
-  case Qt::ForegroundRole:
-    return e->IsFunc ? QVariant(kFunctionText) : QVariant();
-  case Qt::FontRole:
-    return e->Selected ? QVariant(m_boldFont) : QVariant(m_font);
+  case Qt::ForegroundRole: return e->IsFunc ? QVariant(kFunctionText) : QVariant();
+  case Qt::FontRole: return e->Selected ? QVariant(m_boldFont) : QVariant(m_font);
   }
   return {};
 }
@@ -184,13 +182,12 @@ void TPrcTreeModel::sort(int column, Qt::SortOrder order) {
   auto entry = [&](int i) { return m_list[size_t(i)].get(); };
   auto sortBy = [&](auto less) {
     // Equal rows keep the list order in both directions.
-    if (order == Qt::AscendingOrder)
-      std::stable_sort(sorted.begin(), sorted.end(), less);
+    if (order == Qt::AscendingOrder) std::stable_sort(sorted.begin(), sorted.end(), less);
     else
       std::stable_sort(sorted.begin(), sorted.end(), [&](int a, int b) { return less(b, a); });
   };
   if (column == ColName || column == ColOwner) {
-    QCollator collator;  // the user's locale
+    QCollator collator; // the user's locale
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     // Keys of folded texts: in the C locale a key is the text's bytes and would keep the case.
     std::vector<QCollatorSortKey> keys;

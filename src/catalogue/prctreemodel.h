@@ -57,8 +57,8 @@ public:
 private:
   struct Node {
     TPrcInfo* info = nullptr;
-    Node* parent = nullptr;  // null at top level
-    int row = 0;             // under the parent; at top level the entry's place in the list
+    Node* parent = nullptr; // null at top level
+    int row = 0;            // under the parent; at top level the entry's place in the list
     bool fetched = false;
     std::vector<std::unique_ptr<Node>> children;
   };
@@ -68,9 +68,9 @@ private:
   void NotifyChanged(Node* node, TPrcInfo* info);
 
   const TPrcList& m_list;
-  std::vector<Node> m_top;   // by place in the list
-  std::vector<int> m_order;  // shown row -> place in the list
-  std::vector<int> m_rowOf;  // place in the list -> shown row
+  std::vector<Node> m_top;  // by place in the list
+  std::vector<int> m_order; // shown row -> place in the list
+  std::vector<int> m_rowOf; // place in the list -> shown row
   bool m_lazy = false;
   QFont m_font;
   QFont m_boldFont;

@@ -114,7 +114,7 @@ public:
   // Ends the hand-off at once, from either side: queued items are dropped and every wait,
   // present or future, returns false. why (the first one given) is kept for rethrow().
   void stop(std::exception_ptr why = nullptr) {
-    std::deque<T> dropped;  // destroyed outside the lock
+    std::deque<T> dropped; // destroyed outside the lock
     {
       std::lock_guard lock(m_mutex);
       m_stopped = true;

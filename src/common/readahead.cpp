@@ -36,7 +36,7 @@ ReadAhead::Filled ReadAhead::Next() {
     --m_unallocated;
   }
   Filled next;
-  if (!m_blocks.pop(next, kBatch)) return {};  // the device failed: the thread closed early
+  if (!m_blocks.pop(next, kBatch)) return {}; // the device failed: the thread closed early
   return next;
 }
 

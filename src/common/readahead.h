@@ -24,7 +24,7 @@ public:
 
   struct Filled {
     Block block;
-    qint64 size = 0;  // 0: the device failed or ended before the size was read
+    qint64 size = 0; // 0: the device failed or ended before the size was read
   };
   // The next block, waiting for it if need be. Not to be called after all size bytes came.
   Filled Next();
@@ -36,7 +36,7 @@ private:
   QIODevice& m_device;
   const qint64 m_size;
   const qint64 m_blockSize;
-  qint64 m_unallocated = 0;  // blocks of the file not allocated yet; the consumer's alone
+  qint64 m_unallocated = 0; // blocks of the file not allocated yet; the consumer's alone
   // Filled blocks to the consumer; empty ones (size unused) back to the thread as spares.
   Handoff<Filled> m_blocks;
   std::thread m_thread;

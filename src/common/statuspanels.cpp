@@ -47,8 +47,7 @@ void StatusPanels::paintEvent(QPaintEvent*) {
       p.restore();
     } else {
       p.setPen(palette().color(QPalette::WindowText));
-      p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
-                 m_panels[i].text);
+      p.drawText(r.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_panels[i].text);
     }
   }
 }

@@ -17,7 +17,8 @@ public:
       }
       if (!c.isSpace()) markText(m_i);
       if (c == u'-' && peek(1) == u'-') skipLineComment();
-      else if (c == u'/' && peek(1) == u'*') skipBlockComment();
+      else if (c == u'/' && peek(1) == u'*')
+        skipBlockComment();
       else {
         if (!c.isSpace()) m_hasCode = true;
         scanCode(c);
@@ -52,7 +53,8 @@ private:
       scanWord();
     } else {
       if (c == u'(') ++m_parens;
-      else if (c == u')' && m_parens > 0) --m_parens;
+      else if (c == u')' && m_parens > 0)
+        --m_parens;
       ++m_i;
     }
   }
@@ -61,7 +63,7 @@ private:
     qsizetype start = m_i;
     while (m_i < m_n && isWordChar(m_s[m_i])) ++m_i;
     // Only short words can be keywords that matter here; longer ones need no copy.
-    constexpr qsizetype longestKeyword = 9;  // "temporary", "procedure"
+    constexpr qsizetype longestKeyword = 9; // "temporary", "procedure"
     QString word = m_i - start <= longestKeyword ? m_s.mid(start, m_i - start).toLower() : QStringLiteral("-");
     if (m_r.escapeStrings && word == u"e" && m_i < m_n && m_s[m_i] == u'\'') {
       skipQuoted(u'\'', true);
@@ -71,8 +73,10 @@ private:
     if (m_words.size() < 4) m_words.append(word);
     if (m_parens != 0 || !inBlockStatement()) return;
     if (word == u"begin") ++m_blockDepth;
-    else if (word == u"case" && m_blockDepth > 0) ++m_blockDepth;
-    else if (word == u"end" && m_blockDepth > 0) --m_blockDepth;
+    else if (word == u"case" && m_blockDepth > 0)
+      ++m_blockDepth;
+    else if (word == u"end" && m_blockDepth > 0)
+      --m_blockDepth;
   }
 
   bool inBlockStatement() const {
@@ -99,7 +103,8 @@ private:
         ++m_i;
       } else if (c == quote) {
         if (m_i < m_n && m_s[m_i] == quote) ++m_i;
-        else return;
+        else
+          return;
       }
     }
   }

@@ -11,13 +11,13 @@ namespace db {
 struct SplitRules {
   enum class Blocks {
     None,
-    PostgresAtomic,  // CREATE [OR REPLACE] FUNCTION|PROCEDURE ... BEGIN ATOMIC ... END
-    SqliteTrigger,   // CREATE [TEMP] TRIGGER ... BEGIN ... END
+    PostgresAtomic, // CREATE [OR REPLACE] FUNCTION|PROCEDURE ... BEGIN ATOMIC ... END
+    SqliteTrigger,  // CREATE [TEMP] TRIGGER ... BEGIN ... END
   };
-  bool dollarQuotes = false;    // $tag$ ... $tag$
-  bool nestedComments = false;  // /* /* */ */ is one comment
-  bool escapeStrings = false;   // E'it\'s'
-  bool bracketNames = false;    // [name] and `name`
+  bool dollarQuotes = false;   // $tag$ ... $tag$
+  bool nestedComments = false; // /* /* */ */ is one comment
+  bool escapeStrings = false;  // E'it\'s'
+  bool bracketNames = false;   // [name] and `name`
   Blocks blocks = Blocks::None;
 };
 

@@ -45,7 +45,9 @@ bool readText(SQLHSTMT stmt, SQLUSMALLINT column, QString& out) {
       return false;
     }
     const bool whole = indicator == SQL_NO_TOTAL ? rc == SQL_SUCCESS : indicator / unit < room;
-    const qsizetype got = !whole ? room - 1 : indicator == SQL_NO_TOTAL ? odbc::wideLength(chunk, room) : indicator / unit;
+    const qsizetype got = !whole                    ? room - 1
+                        : indicator == SQL_NO_TOTAL ? odbc::wideLength(chunk, room)
+                                                    : indicator / unit;
     if (chunk == first) {
       if (whole) {
         out = QString(reinterpret_cast<const QChar*>(first), got);
@@ -110,14 +112,14 @@ Value readCell(void* stmt, unsigned short column, CellKind kind) {
   case CellKind::Guid: {
     SQLGUID g{};
     if (!readFixed(stmt, column, SQL_C_GUID, g)) return {};
-    return Value::guid(QUuid(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
-                             g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]));
+    return Value::guid(QUuid(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                             g.Data4[5], g.Data4[6], g.Data4[7]));
   }
   case CellKind::Timestamp: {
     SQL_TIMESTAMP_STRUCT t{};
     if (!readFixed(stmt, column, SQL_C_TYPE_TIMESTAMP, t)) return {};
-    return Value::dateTime(toOleDate(QDate(t.year, t.month, t.day),
-                                     secondsOfDay(t.hour, t.minute, t.second, t.fraction / 1e9)));
+    return Value::dateTime(
+        toOleDate(QDate(t.year, t.month, t.day), secondsOfDay(t.hour, t.minute, t.second, t.fraction / 1e9)));
   }
   case CellKind::Date: {
     SQL_DATE_STRUCT d{};
@@ -208,8 +210,7 @@ std::optional<BoundLayout> boundLayout(CellKind kind, qint64 size, bool sizesKep
   case CellKind::Bytes:
     if (size <= 0 || size > kMaxBytes) return std::nullopt;
     return BoundLayout{SQL_C_BINARY, size};
-  default:
-    return std::nullopt;
+  default: return std::nullopt;
   }
 }
 
@@ -232,8 +233,8 @@ CellRef boundCell(CellKind kind, const void* data, qint64 indicator) {
   case CellKind::Guid: {
     const auto& g = *static_cast<const SQLGUID*>(data);
     c.kind = Value::Kind::Guid;
-    c.guid = QUuid(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
-                   g.Data4[5], g.Data4[6], g.Data4[7]);
+    c.guid = QUuid(g.Data1, g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5],
+                   g.Data4[6], g.Data4[7]);
     break;
   }
   case CellKind::Timestamp: {

@@ -17,11 +17,11 @@ namespace db {
 // cursor moves on. Lets a caller keep millions of cells without a heap block per cell.
 struct CellRef {
   Value::Kind kind = Value::Kind::Null;
-  qint64 integer = 0;    // Integer; Boolean as 0 or 1
-  double real = 0;       // Real; DateTime as an OLE date
-  QStringView text;      // Text, Decimal
-  QByteArrayView bytes;  // Bytes
-  QUuid guid;            // Guid
+  qint64 integer = 0;   // Integer; Boolean as 0 or 1
+  double real = 0;      // Real; DateTime as an OLE date
+  QStringView text;     // Text, Decimal
+  QByteArrayView bytes; // Bytes
+  QUuid guid;           // Guid
 
   // A view of v's own storage; v must outlive it.
   static CellRef of(const Value& v);

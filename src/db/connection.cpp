@@ -30,8 +30,8 @@ SQLRETURN connect(SQLHDBC dbc, const QString& connectionString) {
 void Connection::open(const QString& connectionString, int loginTimeoutSeconds) {
   close();
   SQLHDBC dbc = SQL_NULL_HDBC;
-  odbc::check(SQLAllocHandle(SQL_HANDLE_DBC, odbc::environment(), &dbc), SQL_HANDLE_ENV,
-              odbc::environment(), "SQLAllocHandle");
+  odbc::check(SQLAllocHandle(SQL_HANDLE_DBC, odbc::environment(), &dbc), SQL_HANDLE_ENV, odbc::environment(),
+              "SQLAllocHandle");
   // Without these, drivers wait minutes for a server that accepts and never answers. Not
   // every driver knows both attributes; one it does not know is no reason to fail.
   auto timeout = reinterpret_cast<SQLPOINTER>(SQLULEN(qMax(loginTimeoutSeconds, 0)));

@@ -65,9 +65,9 @@ private:
   const Dialect* m_dialect;
   bool m_utf8Statements = false;
 
-  std::mutex m_mutex;               // guards the two lists below
-  QList<void*> m_statements;        // every statement handle alive on the connection
-  QList<void*> m_running;           // those inside a call now
+  std::mutex m_mutex;        // guards the two lists below
+  QList<void*> m_statements; // every statement handle alive on the connection
+  QList<void*> m_running;    // those inside a call now
   std::atomic<bool> m_cancelRequested{false};
 };
 

@@ -22,7 +22,9 @@ class Parts {
 public:
   explicit Parts(Quoting quoting) : m_quoting(quoting) {}
   // The driver manager reads the driver's name itself and always follows the rule.
-  void addDriver(const QString& name) { m_parts.append(QStringLiteral("Driver={%1}").arg(QString(name).replace(QLatin1Char('}'), QLatin1String("}}")))); }
+  void addDriver(const QString& name) {
+    m_parts.append(QStringLiteral("Driver={%1}").arg(QString(name).replace(QLatin1Char('}'), QLatin1String("}}"))));
+  }
   void add(const char* key, const QString& value) { add(key, value, m_quoting); }
   void add(const char* key, const QString& value, Quoting quoting) {
     if (!value.isEmpty()) m_parts.append(QLatin1String(key) + '=' + quoted(value, quoting));
@@ -71,7 +73,8 @@ QString quoteOdbcValue(const QString& value) {
   for (QChar c : value) {
     if (c == u';' || c == u'{' || c == u'}' || c == u'=') plain = false;
   }
-  return plain ? value : QLatin1Char('{') + QString(value).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
+  return plain ? value
+               : QLatin1Char('{') + QString(value).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
 }
 
 DriverKind driverKind(const QString& driverName) {
@@ -100,7 +103,8 @@ QString buildConnectionString(const ConnectParams& p) {
     parts.add("Server", p.server.trimmed());
     parts.add("Database", p.database);
     if (p.winAuth) parts.add("Trusted_Connection", QStringLiteral("Yes"));
-    else addLogin(parts, p, "UID", "PWD");
+    else
+      addLogin(parts, p, "UID", "PWD");
     if (p.driver.contains(QLatin1String("FreeTDS"), Qt::CaseInsensitive)) {
       parts.add("ClientCharset", QStringLiteral("UTF-8"));
       // Left to guess the protocol version, FreeTDS retries after a login timeout and the
@@ -119,7 +123,8 @@ QString buildConnectionString(const ConnectParams& p) {
   }
   case DriverKind::SQLite: {
     QString folder = p.server.trimmed();
-    QString path = folder.isEmpty() || QDir::isAbsolutePath(p.database) ? p.database : QDir(folder).filePath(p.database);
+    QString path = folder.isEmpty() || QDir::isAbsolutePath(p.database) ? p.database
+                                                                        : QDir(folder).filePath(p.database);
     parts.add("Database", path);
     break;
   }

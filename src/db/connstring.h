@@ -44,7 +44,7 @@ enum class DriverKind { SqlServer, PostgreSQL, SQLite, DataSource, Other };
 DriverKind driverKind(const QString& driverName);
 
 struct ConnectParams {
-  QString driver;  // the driver's name, or the data source's name when isDataSource
+  QString driver; // the driver's name, or the data source's name when isDataSource
   bool isDataSource = false;
   QString server;
   QString database;

@@ -22,7 +22,8 @@ public:
     switch (m_start) {
     case Connection::CallStart::Started: return std::nullopt;
     case Connection::CallStart::Cancelled: return Error(QStringLiteral("Operation canceled"), QStringLiteral("HY008"));
-    case Connection::CallStart::Closed: return Error(QStringLiteral("The connection is closed."), QStringLiteral("08003"));
+    case Connection::CallStart::Closed:
+      return Error(QStringLiteral("The connection is closed."), QStringLiteral("08003"));
     }
     return std::nullopt;
   }
@@ -44,11 +45,16 @@ QString describeText(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field) {
 
 bool isNumeric(short sqlType) {
   switch (sqlType) {
-  case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT: case SQL_REAL:
-  case SQL_FLOAT: case SQL_DOUBLE: case SQL_NUMERIC: case SQL_DECIMAL:
-    return true;
-  default:
-    return false;
+  case SQL_TINYINT:
+  case SQL_SMALLINT:
+  case SQL_INTEGER:
+  case SQL_BIGINT:
+  case SQL_REAL:
+  case SQL_FLOAT:
+  case SQL_DOUBLE:
+  case SQL_NUMERIC:
+  case SQL_DECIMAL: return true;
+  default: return false;
   }
 }
 
@@ -165,7 +171,8 @@ void Cursor::takeDiagnostics(bool failed, const char* call) {
   for (const odbc::Diagnostic& d : odbc::diagnostics(SQL_HANDLE_STMT, m_stmt)) {
     if (m_dropTruncation && d.sqlState == QLatin1String("01004")) continue;
     if (d.isInfo()) addMessage(d.text);
-    else errors.append(d);
+    else
+      errors.append(d);
   }
   if (!failed) {
     // Servers also report harmless states outside class 01 with a successful call (a
@@ -189,9 +196,7 @@ static bool endsTheBatch(const Error& e) {
          state == QLatin1String("24000");
 }
 
-void Cursor::addMessage(const QString& text) {
-  m_pendingMessages.append(m_connection.dialect().splitMessages(text));
-}
+void Cursor::addMessage(const QString& text) { m_pendingMessages.append(m_connection.dialect().splitMessages(text)); }
 
 void Cursor::fail(const Error& error) {
   m_pendingError = error;
@@ -218,8 +223,8 @@ void Cursor::describeColumns(short count) {
     SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
     SQLULEN size = 0;
     auto describe = [&] {
-      return SQLDescribeColW(m_stmt, i, name.data(), SQLSMALLINT(name.size()), &nameLength, &sqlType, &size,
-                             &digits, &nullable);
+      return SQLDescribeColW(m_stmt, i, name.data(), SQLSMALLINT(name.size()), &nameLength, &sqlType, &size, &digits,
+                             &nullable);
     };
     odbc::check(describe(), SQL_HANDLE_STMT, m_stmt, "SQLDescribeCol");
     if (nameLength >= SQLSMALLINT(name.size())) {
@@ -265,8 +270,7 @@ bool Cursor::fetch() {
   // its predecessor had, instead of new memory each row.
   m_row.clear();
   m_row.resize(m_columns.size());
-  for (qsizetype i = 0; i < m_columns.size(); ++i)
-    m_row[i] = readCell(m_stmt, SQLUSMALLINT(i + 1), m_cellKinds[i]);
+  for (qsizetype i = 0; i < m_columns.size(); ++i) m_row[i] = readCell(m_stmt, SQLUSMALLINT(i + 1), m_cellKinds[i]);
   m_rowBuilt = true;
   return true;
 }
@@ -307,7 +311,7 @@ CellRef Cursor::cell(int column) const {
 
 bool Cursor::fetchRowset(Rowset& out) {
   if (m_state != State::OnResultSet || !m_block) return false;
-  m_blockRow = qint64(m_rowsFetched) - 1;  // the rows of the rowset in hand are taken
+  m_blockRow = qint64(m_rowsFetched) - 1; // the rows of the rowset in hand are taken
   if (!fetchBlock()) return false;
   out.rows = qint64(m_rowsFetched);
   out.columns.resize(m_bound.size());
@@ -344,7 +348,8 @@ bool Cursor::bindColumns() {
     rowBytes += layout->width + qint64(sizeof(SQLLEN));
   }
   const qint64 rows = qBound<qint64>(1, kMaxBytes / qMax<qint64>(rowBytes, 1), kMaxRows);
-  if (!odbc::succeeded(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(rows)), 0)) ||
+  if (!odbc::succeeded(
+          SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(rows)), 0)) ||
       !odbc::succeeded(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_rowsFetched, 0)))
     return unbindColumns(), false;
   for (size_t i = 0; i < bound.size(); ++i) {

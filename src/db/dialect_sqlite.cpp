@@ -57,8 +57,9 @@ QString SqliteDialect::dependenciesQuery() const { return {}; }
 namespace db {
 
 QString SqliteDialect::reloadObjectQuery(const QString& owner, const QString& name) const {
-  return QStringLiteral("select null, null, coalesce(sql, '') from sqlite_master where type in ('trigger', 'view') "
-                        "and 'main' = ") +
+  return QStringLiteral(
+             "select null, null, coalesce(sql, '') from sqlite_master where type in ('trigger', 'view') "
+             "and 'main' = ") +
          quoteString(owner) + QStringLiteral(" and name = ") + quoteString(name);
 }
 

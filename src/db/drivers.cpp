@@ -12,8 +12,7 @@ QString attribute(const SQLWCHAR* list, qsizetype capacity, const QString& key) 
     qsizetype length = odbc::wideLength(list + i, capacity - i);
     QString entry = odbc::fromWide(list + i, length);
     qsizetype eq = entry.indexOf(QLatin1Char('='));
-    if (eq > 0 && entry.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-      return entry.mid(eq + 1).trimmed();
+    if (eq > 0 && entry.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) return entry.mid(eq + 1).trimmed();
     i += length + 1;
   }
   return {};

@@ -12,8 +12,7 @@ SQLHENV environment() {
   // lives as long as the process: drivers keep using it until their last connection ends.
   static const SQLHENV env = [] {
     SQLHENV h = SQL_NULL_HENV;
-    if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h)))
-      return SQLHENV(SQL_NULL_HENV);
+    if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &h))) return SQLHENV(SQL_NULL_HENV);
     SQLSetEnvAttr(h, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     return h;
   }();
@@ -36,8 +35,8 @@ QList<Diagnostic> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     SQLWCHAR state[6] = {};
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
-    SQLRETURN rc = SQLGetDiagRecW(handleType, handle, i, state, &native, text.data(),
-                                  SQLSMALLINT(text.size()), &length);
+    SQLRETURN rc =
+        SQLGetDiagRecW(handleType, handle, i, state, &native, text.data(), SQLSMALLINT(text.size()), &length);
     if (!succeeded(rc)) break;
     Diagnostic d;
     d.sqlState = fromWide(state, wideLength(state, 5));

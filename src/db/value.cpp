@@ -36,7 +36,7 @@ QDateTime fromOleDate(double value) {
   double whole = std::trunc(value);
   qint64 day = qint64(whole);
   qint64 msecs = std::llround(std::fabs(value - whole) * kMsecsPerDay);
-  if (msecs >= kMsecsPerDay) {  // rounding reached midnight
+  if (msecs >= kMsecsPerDay) { // rounding reached midnight
     msecs -= kMsecsPerDay;
     day += value < 0 ? -1 : 1;
   }
@@ -44,9 +44,7 @@ QDateTime fromOleDate(double value) {
   return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msecs)), Qt::UTC);
 }
 
-QString formatOleDate(double days) {
-  return fromOleDate(days).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-}
+QString formatOleDate(double days) { return fromOleDate(days).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")); }
 
 qint64 Value::toInt() const {
   switch (kind()) {

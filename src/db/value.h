@@ -53,8 +53,7 @@ private:
     double days;
     bool operator==(const OleDate&) const = default;
   };
-  using Storage =
-      std::variant<std::monostate, qint64, double, DecimalText, QString, QByteArray, OleDate, bool, QUuid>;
+  using Storage = std::variant<std::monostate, qint64, double, DecimalText, QString, QByteArray, OleDate, bool, QUuid>;
 
   explicit Value(Storage v) : m_v(std::move(v)) {}
 

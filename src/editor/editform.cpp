@@ -13,12 +13,12 @@
 #include <QVBoxLayout>
 
 #include "catalogue/prcinfo.h"
+#include "common/splitterbar.h"
 #include "common/statuspanels.h"
 #include "common/uiutils.h"
 #include "connection/connectionservice.h"
 #include "editor/editicons.h"
 #include "editor/edittext.h"
-#include "common/splitterbar.h"
 #include "editor/sqllexer.h"
 #include "editor/synedit.h"
 #include "platform/cursorguard.h"
@@ -268,7 +268,7 @@ void TEditForm::CreateToolBar() {
   cbFind->setFixedWidth(250);
   cbFind->setMaxVisibleItems(20);
   cbFind->setFocusPolicy(Qt::ClickFocus);
-  cbFind->setEnabled(false);  // the text search is still to be built
+  cbFind->setEnabled(false); // the text search is still to be built
   ToolBar->addWidget(cbFind);
   ToolBar->addActions({actFindNext, actFindPrevious});
   blank();
@@ -282,7 +282,7 @@ void TEditForm::CreateToolBar() {
   tbEditList->setMenu(MenuEditButton);
   tbEditList->setPopupMode(QToolButton::MenuButtonPopup);
   connect(tbEditList, &QToolButton::clicked, this, &TEditForm::tbEditListClick);
-  tbEditList->setEnabled(false);  // every command of its menu is still to be built
+  tbEditList->setEnabled(false); // every command of its menu is still to be built
   ToolBar->addWidget(tbEditList);
   ToolBar->addAction(actReloadInDB);
   blank();
@@ -461,8 +461,8 @@ void TEditForm::CreateToAlter() {
     if (styled < lineEnd) ed->SendScintilla(QsciScintilla::SCI_COLOURISE, styled, lineEnd);
     return TSynSQLSyn::IsCommentStyle(int(ed->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, pos)));
   };
-  const CreatePosition at =
-      FindCreateToAlter(ed->LineCount(), [ed](int line) { return ed->LineText(line); }, isComment);
+  const CreatePosition at = FindCreateToAlter(
+      ed->LineCount(), [ed](int line) { return ed->LineText(line); }, isComment);
   if (at.line < 0) return;
   // Not an edit of the user's: nothing to undo, and the text stays unchanged.
   const long pos = ed->positionFromLineIndex(at.line, at.index);
@@ -492,19 +492,16 @@ bool TEditForm::HasUnsavedText() const {
 
 bool TEditForm::AskToSave() {
   if (!HasUnsavedText()) return true;
-  const QString question = FileName.isEmpty()
-                               ? QStringLiteral("Текст запроса не сохранён в файле. Сохранить его?")
-                               : QStringLiteral("Файл %1 изменён. Сохранить изменения?").arg(FileName);
+  const QString question = FileName.isEmpty() ? QStringLiteral("Текст запроса не сохранён в файле. Сохранить его?")
+                                              : QStringLiteral("Файл %1 изменён. Сохранить изменения?").arg(FileName);
   switch (platform::ui().message(this, QStringLiteral("Сохранение"), question, QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
   case QMessageBox::Yes:
     // A save that was cancelled or failed keeps the window.
     actSaveExecute();
     return !HasUnsavedText();
-  case QMessageBox::No:
-    return true;
-  default:
-    return false;
+  case QMessageBox::No: return true;
+  default: return false;
   }
 }
 
@@ -595,4 +592,3 @@ void TEditForm::mnChooseBackgrountClick() {
   QColor color = m_color;
   if (platform::ui().chooseColor(this, color)) SetEditorColor(color);
 }
-

@@ -211,7 +211,5 @@ private:
   QColor m_color;
   QFont m_font;
   QAction* m_fileBlank = nullptr;
-  QList<QAction*> m_exitBlanks;  // the two blanks before actExit
+  QList<QAction*> m_exitBlanks; // the two blanks before actExit
 };
-
-

@@ -78,7 +78,8 @@ void TEditForm::AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::Col
 }
 
 void TEditForm::ReportNoResults() {
-  if (Panel->CompList.isEmpty()) Panel->PrintMsg(QStringLiteral("The command completed with no results returned"), false);
+  if (Panel->CompList.isEmpty())
+    Panel->PrintMsg(QStringLiteral("The command completed with no results returned"), false);
 }
 
 void TEditForm::PrintErrorMsg(const QString& error) { Panel->PrintMsg(error, true); }

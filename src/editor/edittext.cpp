@@ -69,8 +69,10 @@ Hls toHls(int r, int g, int b) {
   auto delta = [&](int v) { return ((mx - v) * (HlsMax / 6) + diff / 2) / diff; };
   const int rd = delta(r), gd = delta(g), bd = delta(b);
   if (r == mx) c.h = bd - gd;
-  else if (g == mx) c.h = HlsMax / 3 + rd - bd;
-  else c.h = 2 * HlsMax / 3 + gd - rd;
+  else if (g == mx)
+    c.h = HlsMax / 3 + rd - bd;
+  else
+    c.h = 2 * HlsMax / 3 + gd - rd;
   if (c.h < 0) c.h += HlsMax;
   if (c.h > HlsMax) c.h -= HlsMax;
   return c;

@@ -14,8 +14,8 @@ using LineReader = std::function<QString(int line)>;
 QString FormDescr(int lineCount, const LineReader& line);
 
 struct CreatePosition {
-  int line = -1;   // -1: no line qualifies
-  int index = -1;  // character index of the "create" in that line
+  int line = -1;  // -1: no line qualifies
+  int index = -1; // character index of the "create" in that line
 };
 // The first line that starts (after blanks) with "create" in any letter case, where that
 // word is not inside a comment.

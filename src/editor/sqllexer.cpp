@@ -1,7 +1,7 @@
 #include "editor/sqllexer.h"
 
-#include <QSet>
 #include <Qsci/qsciscintilla.h>
+#include <QSet>
 
 #include <algorithm>
 
@@ -64,16 +64,14 @@ bool isWordChar(unsigned char c) { return isWordStart(c) || isDigit(c) || c == '
 // still open.
 struct LineState {
   int depth = 0;
-  char quote = 0;  // ', " or ] while inside a quoted text
+  char quote = 0; // ', " or ] while inside a quoted text
   int pack() const { return depth | (int(quote) << 16); }
   static LineState unpack(int v) { return {v & 0xFFFF, char(v >> 16)}; }
 };
 
 } // namespace
 
-TSynSQLSyn::TSynSQLSyn(QObject* parent) : QsciLexerCustom(parent) {
-  setAutoIndentStyle(QsciScintilla::AiMaintain);
-}
+TSynSQLSyn::TSynSQLSyn(QObject* parent) : QsciLexerCustom(parent) { setAutoIndentStyle(QsciScintilla::AiMaintain); }
 
 QString TSynSQLSyn::description(int style) const {
   switch (style) {
@@ -147,7 +145,8 @@ void TSynSQLSyn::styleText(int start, int end) {
     const unsigned char c = p[i];
     if (c == '\n' || c == '\r') {
       if (s.depth > 0) st[i] = Comment;
-      else if (s.quote && s.quote != ']') st[i] = String;
+      else if (s.quote && s.quote != ']')
+        st[i] = String;
       const bool lineEnds = c == '\n' || i + 1 >= n || p[i + 1] != '\n';
       if (lineEnds) ed->SendScintilla(QsciScintilla::SCI_SETLINESTATE, line++, s.pack());
       ++i;
@@ -163,8 +162,9 @@ void TSynSQLSyn::styleText(int start, int end) {
       const bool name = s.quote == ']';
       int w = 1;
       if (c == uchar(s.quote)) {
-        if (next == c) w = 2;  // a doubled quote stays inside the text
-        else s.quote = 0;
+        if (next == c) w = 2; // a doubled quote stays inside the text
+        else
+          s.quote = 0;
       }
       paint(i, i + w, name ? Default : String);
       i += w;
@@ -218,8 +218,7 @@ void TSynSQLSyn::styleText(int start, int end) {
       ++i;
     }
   }
-  if (n > 0 && p[n - 1] != '\n' && p[n - 1] != '\r')
-    ed->SendScintilla(QsciScintilla::SCI_SETLINESTATE, line, s.pack());
+  if (n > 0 && p[n - 1] != '\n' && p[n - 1] != '\r') ed->SendScintilla(QsciScintilla::SCI_SETLINESTATE, line, s.pack());
 
   startStyling(start);
   ed->SendScintilla(QsciScintilla::SCI_SETSTYLINGEX, n, styles.constData());

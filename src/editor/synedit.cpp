@@ -39,7 +39,7 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
   setMarginWidth(1, 0);
   setMarginWidth(2, 0);
   QFont numbers(QStringLiteral("Courier New"));
-  numbers.setPointSizeF(9.75);  // 13 pixels at 96 dpi
+  numbers.setPointSizeF(9.75); // 13 pixels at 96 dpi
   setMarginsFont(numbers);
   setMarginsBackgroundColor(QColor(0xC0, 0xC0, 0xC0));
   setMarginsForegroundColor(Qt::black);
@@ -66,9 +66,8 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
   SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
   SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
 
-  connect(verticalScrollBar(), &QAbstractSlider::sliderMoved, this, [this](int top) {
-    QToolTip::showText(QCursor::pos(), QStringLiteral("Строка: %1").arg(top + 1), this);
-  });
+  connect(verticalScrollBar(), &QAbstractSlider::sliderMoved, this,
+          [this](int top) { QToolTip::showText(QCursor::pos(), QStringLiteral("Строка: %1").arg(top + 1), this); });
 }
 
 void TSynEdit::SetUtf8Text(const QByteArray& utf8) {
@@ -88,13 +87,9 @@ QByteArray TSynEdit::Utf8Text() const {
   return QByteArray(text, length);
 }
 
-int TSynEdit::LineCount() const {
-  return SendScintilla(SCI_GETLENGTH) == 0 ? 0 : int(SendScintilla(SCI_GETLINECOUNT));
-}
+int TSynEdit::LineCount() const { return SendScintilla(SCI_GETLENGTH) == 0 ? 0 : int(SendScintilla(SCI_GETLINECOUNT)); }
 
-int TSynEdit::CaretLine() const {
-  return int(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS)));
-}
+int TSynEdit::CaretLine() const { return int(SendScintilla(SCI_LINEFROMPOSITION, SendScintilla(SCI_GETCURRENTPOS))); }
 
 int TSynEdit::CaretColumn() const { return int(SendScintilla(SCI_GETCOLUMN, SendScintilla(SCI_GETCURRENTPOS))); }
 

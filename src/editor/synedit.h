@@ -21,8 +21,8 @@ public:
 
   // 0 for an empty text, as the editor's line list counts it.
   int LineCount() const;
-  int CaretLine() const;    // from 0
-  int CaretColumn() const;  // from 0, tabs expanded
+  int CaretLine() const;   // from 0
+  int CaretColumn() const; // from 0, tabs expanded
   bool SelectionEmpty() const;
   // The line's text without its line break.
   QString LineText(int line) const;

@@ -28,8 +28,7 @@ public:
     return text;
   }
 
-  QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
-                       const QString& filter) override {
+  QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
   }
 

@@ -27,8 +27,7 @@ public:
   virtual std::optional<QString> input(QWidget* parent, const QString& caption, const QString& prompt,
                                        const QString& value) = 0;
   // Empty when cancelled. dir may name a file to preselect.
-  virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir,
-                               const QString& filter) = 0;
+  virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) = 0;
   // defaultSuffix is added to a name typed without an extension before the dialog asks
   // whether to replace an existing file, so the question is about the file written.
   virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,

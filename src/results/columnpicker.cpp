@@ -13,9 +13,7 @@ TColumnPicker::TColumnPicker(QList<Item> items, QWidget* parent) : QWidget(paren
   setMouseTracking(true);
 }
 
-int TColumnPicker::MenuColumns() const {
-  return int((m_items.size() + ItemsPerColumn - 1) / ItemsPerColumn);
-}
+int TColumnPicker::MenuColumns() const { return int((m_items.size() + ItemsPerColumn - 1) / ItemsPerColumn); }
 
 int TColumnPicker::ItemHeight() const { return fontMetrics().height() + kPadY; }
 

@@ -11,7 +11,7 @@ public:
 
   struct Item {
     QString caption;
-    int column;  // the grid column the item stands for
+    int column; // the grid column the item stands for
   };
 
   TColumnPicker(QList<Item> items, QWidget* parent = nullptr);

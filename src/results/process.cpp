@@ -28,17 +28,12 @@ TProcess::~TProcess() {
   wait();
 }
 
-void TProcess::Finish() {
-  QMutexLocker lock(&m_mutex);
-  m_quit = true;
-  m_wake.wakeAll();
-}
+void TProcess::Finish() { m_jobs.close(); }
 
 void TProcess::Run(const QString& sql, const QString& connectionString, bool retest) {
   m_stop = false;
-  QMutexLocker lock(&m_mutex);
-  m_job = Job{sql, connectionString, retest};
-  m_wake.wakeAll();
+  // Unbounded: the window starts a run only while none is going, so this never waits.
+  (void)m_jobs.push(Job{sql, connectionString, retest});
 }
 
 void TProcess::Stop() {
@@ -51,15 +46,7 @@ void TProcess::CheckStop() const {
 }
 
 void TProcess::run() {
-  for (;;) {
-    Job job;
-    {
-      QMutexLocker lock(&m_mutex);
-      while (!m_job && !m_quit) m_wake.wait(&m_mutex);
-      if (!m_job) break;
-      job = *m_job;
-      m_job.reset();
-    }
+  for (Job job; m_jobs.pop(job);) {
     Execute(job);
     emit RunEnded();
   }

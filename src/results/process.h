@@ -9,16 +9,14 @@
 // more processor time to fetch a large result in a thread other than the one that
 // connected.)
 #include <QList>
-#include <QMutex>
 #include <QString>
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
-#include <optional>
 #include <vector>
 
+#include "common/handoff.h"
 #include "db/cursor.h"
 
 class TRunSink;
@@ -56,7 +54,7 @@ private:
   struct Job {
     QString sql;
     QString connectionString;
-    bool retest;
+    bool retest = false;
   };
   // Runs step on the user-interface thread and waits for it; rethrows what it threw.
   template <typename Step>
@@ -72,13 +70,10 @@ private:
   QObject* const m_context;
 
   db::Connection* const m_session;
-  QMutex m_mutex;
-  QWaitCondition m_wake;
-  std::optional<Job> m_job;  // guarded by m_mutex
-  bool m_quit = false;       // guarded by m_mutex
+  Handoff<Job> m_jobs; // from the user-interface thread to this one
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_abandoned{false};
   std::atomic<bool> m_sessionInDoubt{false};
   int m_sets = 0;
-  qint32 m_received = 0;  // rows and server messages of the batch
+  qint32 m_received = 0; // rows and server messages of the batch
 };

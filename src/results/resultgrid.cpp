@@ -38,7 +38,8 @@ public:
     const bool focusedRow = current.isValid() && current.row() == index.row();
     const bool marked = m_grid->RecList().Selected(index.row());
     if (focusedRow) p->fillRect(option.rect, marked ? kFocusedMarkedRow : kFocusedRow);
-    else if (marked) p->fillRect(option.rect, kMarkedRow);
+    else if (marked)
+      p->fillRect(option.rect, kMarkedRow);
     const bool focusedCell = index == current && m_grid->hasFocus();
     if (focusedCell) {
       QColor blend = kAqua;
@@ -63,8 +64,7 @@ private:
 
 } // namespace
 
-TResultGrid::TResultGrid(TResultPanel* panel, std::unique_ptr<THeldSet> set, const QStringList& hints,
-                         QWidget* parent)
+TResultGrid::TResultGrid(TResultPanel* panel, std::unique_ptr<THeldSet> set, const QStringList& hints, QWidget* parent)
     : QTableView(parent), m_panel(panel), m_model(new TResultModel(std::move(set), hints, this)) {
   TuneVT();
   setModel(m_model);
@@ -77,7 +77,7 @@ void TResultGrid::TuneVT() {
   setFont(font);
   QPalette pal = palette();
   pal.setColor(QPalette::Text, kNavy);
-  pal.setColor(QPalette::Mid, kSilver);  // the grid lines
+  pal.setColor(QPalette::Mid, kSilver); // the grid lines
   setPalette(pal);
   setStyleSheet(QStringLiteral("QTableView { gridline-color: #C0C0C0; }"));
   setShowGrid(true);
@@ -151,9 +151,7 @@ bool TResultGrid::eventFilter(QObject* watched, QEvent* event) {
   case QEvent::ContextMenu:
     // The right button's press has opened the header menu already.
     return true;
-  case QEvent::MouseMove:
-    VTHeaderMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
-    break;
+  case QEvent::MouseMove: VTHeaderMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint()); break;
   case QEvent::MouseButtonPress: {
     auto* me = static_cast<QMouseEvent*>(event);
     if (me->button() == Qt::RightButton) {
@@ -181,8 +179,7 @@ bool TResultGrid::eventFilter(QObject* watched, QEvent* event) {
     m_pressedSection = -1;
     break;
   }
-  default:
-    break;
+  default: break;
   }
   return QTableView::eventFilter(watched, event);
 }
@@ -212,7 +209,8 @@ void TResultGrid::VTHeaderMouseMove(const QPoint& headerPos) {
 void TResultGrid::VTHeaderClick(int column, Qt::MouseButton button) {
   setFocus();
   m_panel->VTShowStatus(this);
-  if (button == Qt::LeftButton && currentIndex().isValid()) scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
+  if (button == Qt::LeftButton && currentIndex().isValid())
+    scrollTo(currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 bool TResultGrid::VTHeaderDraggedOut(const QPoint& headerPos) {
@@ -280,9 +278,8 @@ void TResultGrid::VTHeaderMenuPopup(const QPoint& headerPos) {
   for (int i = 0; i < m_model->columnCount(); ++i) items.append({m_model->RecList().ColList.value(i), i});
   QCollator collator(QLocale::system());
   collator.setCaseSensitivity(Qt::CaseInsensitive);
-  std::stable_sort(items.begin(), items.end(), [&](const auto& a, const auto& b) {
-    return collator.compare(a.caption, b.caption) < 0;
-  });
+  std::stable_sort(items.begin(), items.end(),
+                   [&](const auto& a, const auto& b) { return collator.compare(a.caption, b.caption) < 0; });
   auto* picker = new TColumnPicker(items);
   picker->setObjectName(QStringLiteral("VTHeaderColumns"));
   connect(picker, &TColumnPicker::Picked, this, &TResultGrid::VTHeaderMenuClick);

@@ -50,8 +50,8 @@ private:
 
   TResultPanel* m_panel;
   TResultModel* m_model;
-  int m_pressedSection = -1;      // the header section a drag may carry out
+  int m_pressedSection = -1; // the header section a drag may carry out
   QPoint m_pressPos;
-  QPoint m_menuPos;               // where the header menu was opened, in header coordinates
+  QPoint m_menuPos; // where the header menu was opened, in header coordinates
   bool m_replaying = false;
 };

@@ -5,8 +5,8 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QtMath>
 #include <QVBoxLayout>
+#include <QtMath>
 
 #include "results/resultpanel.h"
 
@@ -123,7 +123,7 @@ void TResultPanel::FreeControl(QWidget* control) {
 
 void TResultPanel::Append(QWidget* control) {
   QVBoxLayout* layout = Stack();
-  layout->insertWidget(layout->count() - 1, control);  // above the trailing stretch
+  layout->insertWidget(layout->count() - 1, control); // above the trailing stretch
   CompList.append(control);
 }
 
@@ -171,7 +171,7 @@ void TResultPanel::ShowPanel(bool AShow, int maxHeight) {
     if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
       height = MemoHeight(memo);
       memo->setVerticalScrollBarPolicy(memo->document()->blockCount() > kMemoMaxLines ? Qt::ScrollBarAlwaysOn
-                                                                                       : Qt::ScrollBarAlwaysOff);
+                                                                                      : Qt::ScrollBarAlwaysOff);
       memo->moveCursor(QTextCursor::Start);
       memo->ensureCursorVisible();
     } else if (auto* grid = qobject_cast<TResultGrid*>(control)) {
@@ -190,7 +190,7 @@ void TResultPanel::ShowPanel(bool AShow, int maxHeight) {
 
 bool TResultPanel::ControlMouseDown(QWidget* control, QMouseEvent* e) {
   if (e->button() != Qt::LeftButton || Modifiers(e) != (Qt::ControlModifier | Qt::AltModifier)) return false;
-  FreeHint();  // it may lie on the control that goes
+  FreeHint(); // it may lie on the control that goes
   CompList.removeOne(control);
   if (CompList.size() == 1) {
     QWidget* last = CompList.first();
@@ -212,7 +212,8 @@ void TResultPanel::VTShowStatus(TResultGrid* VT) {
   if (VT) {
     const int rows = VT->Model()->rowCount();
     if (VT->FocusedRow() >= 0) text = QStringLiteral("Запись %1 из %2").arg(VT->FocusedRow() + 1).arg(rows);
-    else if (rows == 0) text = QStringLiteral("Пустой набор записей");
+    else if (rows == 0)
+      text = QStringLiteral("Пустой набор записей");
   }
   emit StatusText(text);
 }

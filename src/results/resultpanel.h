@@ -63,5 +63,5 @@ private:
   void FillPanel(QWidget* control, bool fill);
   void FreeControl(QWidget* control);
 
-  QPlainTextEdit* m_memo = nullptr;  // takes the next server messages; null opens a new one
+  QPlainTextEdit* m_memo = nullptr; // takes the next server messages; null opens a new one
 };

@@ -103,7 +103,8 @@ std::vector<TValueText::Token> TValueText::Compile(const QString& format) {
   std::vector<Token> tokens;
   auto literal = [&](const QString& s) {
     if (!tokens.empty() && tokens.back().kind == Token::Literal) tokens.back().literal += s;
-    else tokens.push_back({Token::Literal, s});
+    else
+      tokens.push_back({Token::Literal, s});
   };
   for (qsizetype i = 0; i < format.size();) {
     const QChar c = format[i];
@@ -118,7 +119,8 @@ std::vector<TValueText::Token> TValueText::Compile(const QString& format) {
     if (c == QLatin1Char('\'')) {
       const qsizetype end = format.indexOf(QLatin1Char('\''), i + 1);
       if (end == i + 1) literal(QStringLiteral("'"));
-      else literal(format.mid(i + 1, (end < 0 ? format.size() : end) - i - 1));
+      else
+        literal(format.mid(i + 1, (end < 0 ? format.size() : end) - i - 1));
       i = end < 0 ? format.size() : end + 1;
     } else if (c == QLatin1Char('d')) {
       pick({K::Day, K::Day2, K::DayName, K::DayNameLong});

@@ -24,8 +24,31 @@ private:
   // A date or time format of the locale, compiled once: formatting millions of dates
   // through QLocale would cost more than fetching them.
   struct Token {
-    enum Kind { Literal, Day, Day2, DayName, DayNameLong, Month, Month2, MonthName, MonthNameLong, Year2, Year4,
-                Hour24, Hour24_2, Hour12, Hour12_2, Minute, Minute2, Second, Second2, Msec, Msec3, AmPm, AmPmLower };
+    enum Kind {
+      Literal,
+      Day,
+      Day2,
+      DayName,
+      DayNameLong,
+      Month,
+      Month2,
+      MonthName,
+      MonthNameLong,
+      Year2,
+      Year4,
+      Hour24,
+      Hour24_2,
+      Hour12,
+      Hour12_2,
+      Minute,
+      Minute2,
+      Second,
+      Second2,
+      Msec,
+      Msec3,
+      AmPm,
+      AmPmLower
+    };
     Kind kind;
     QString literal;
   };

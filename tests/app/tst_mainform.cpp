@@ -1,16 +1,16 @@
+#include <Qsci/qsciscintilla.h>
 #include <QAbstractButton>
 #include <QAction>
 #include <QMenu>
 #include <QTreeView>
 #include <QtTest>
-#include <Qsci/qsciscintilla.h>
 
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
-#include "editor/synedit.h"
 #include "common/colors.h"
 #include "common/statuspanels.h"
 #include "editor/editform.h"
+#include "editor/synedit.h"
 #include "platform/settings.h"
 #include "platform/translation.h"
 #include "results/process.h"
@@ -43,8 +43,7 @@ private slots:
     QTest::addColumn<bool>("visible");
     auto row = [](const char* name, const char* caption, const char* hint, QKeySequence key, bool enabled,
                   bool visible = true) {
-      QTest::newRow(name) << name << QString::fromUtf8(caption) << QString::fromUtf8(hint) << key << enabled
-                          << visible;
+      QTest::newRow(name) << name << QString::fromUtf8(caption) << QString::fromUtf8(hint) << key << enabled << visible;
     };
     row("actConnect", "Подключение", "Подключение к базе данных", QKeySequence("Ctrl+D"), true);
     row("actNew", "Новый", "Новое окно запроса", QKeySequence("Ctrl+N"), true);
@@ -75,10 +74,9 @@ private slots:
     TMainForm f;
     QStringList captions;
     for (QAction* a : f.CataloguePanel->MenuPrcVT->actions()) captions << (a->isSeparator() ? "-" : a->text());
-    QCOMPARE(captions, (QStringList{"Выделить\tSpace", "Следующее выделение\tAlt+Down",
-                                    "Предыдущее выделение\tAlt+Up", "-", "Открыть в новом окне\tEnter",
-                                    "Построить код вызова", "Развернуть полностью", "Перечитать из БД", "-",
-                                    "Фильтр", "Снять фильтр\tAlt+F7", "Свернуть всё", "-"}));
+    QCOMPARE(captions, (QStringList{"Выделить\tSpace", "Следующее выделение\tAlt+Down", "Предыдущее выделение\tAlt+Up",
+                                    "-", "Открыть в новом окне\tEnter", "Построить код вызова", "Развернуть полностью",
+                                    "Перечитать из БД", "-", "Фильтр", "Снять фильтр\tAlt+F7", "Свернуть всё", "-"}));
     QCOMPARE(f.CataloguePanel->mnObjRunCode->shortcut(), QKeySequence("Ctrl+Return"));
     QCOMPARE(f.CataloguePanel->mnExpand->shortcut(), QKeySequence("F4"));
     QCOMPARE(f.CataloguePanel->mnReloadInfo->shortcut(), QKeySequence("F5"));

@@ -8,8 +8,8 @@
 namespace catfixture {
 
 // Names in the PostgreSQL fixture.
-inline const int ChainLength = 120;  // chain_000 calls chain_001 ... calls chain_119
-inline const int Fillers = 150;      // filler_000 ... : enough entries for several progress steps
+inline const int ChainLength = 120; // chain_000 calls chain_001 ... calls chain_119
+inline const int Fillers = 150;     // filler_000 ... : enough entries for several progress steps
 
 // Creates the database (fresh) and returns its name:
 //   public.leaf(int)            function, calls nothing

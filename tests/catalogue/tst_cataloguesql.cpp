@@ -81,24 +81,14 @@ private slots:
   void sqlServerDependencies() {
     const QString statement = db::dialectFor("Microsoft SQL Server").dependenciesQuery();
     QCOMPARE(statement.split("\r\n"),
-             (QStringList{"declare @PrcName nvarchar (517)",
-                          "",
-                          "select @PrcName = :PrcName",
-                          "",
-                          "begin try",
+             (QStringList{"declare @PrcName nvarchar (517)", "", "select @PrcName = :PrcName", "", "begin try",
                           "    select distinct isnull(referenced_schema_name,'dbo')+'.'+referenced_entity_name",
                           "    from sys.dm_sql_referenced_entities(@PrcName,'OBJECT')",
-                          "    where referenced_server_name is null",
-                          "      and referenced_database_name is null",
-                          "      and referenced_minor_name is null",
-                          "      and referenced_class=1",
+                          "    where referenced_server_name is null", "      and referenced_database_name is null",
+                          "      and referenced_minor_name is null", "      and referenced_class=1",
                           "      and objectproperty(object_id(isnull(referenced_schema_name,'dbo')+'.'+"
                           "referenced_entity_name), N'IsExecuted')=1",
-                          "    order by 1",
-                          "end try",
-                          "begin catch",
-                          "end catch",
-                          ""}));
+                          "    order by 1", "end try", "begin catch", "end catch", ""}));
     QVERIFY(catalogue::BindText(statement, "PrcName", "dbo.O'Brien").contains("select @PrcName = 'dbo.O''Brien'\r\n"));
   }
 
@@ -108,7 +98,8 @@ private slots:
     QCOMPARE(int(c.list.size()), catfixture::pgEntryCount());
     QCOMPARE(c.dict.size(), catfixture::pgEntryCount());
     const QStringList all = keys(c.list);
-    for (const char* key : {"public.fact", "public.Mixed", "app.doit", "app.only_funcs", "отчёты.Сводка", "public.over"})
+    for (const char* key :
+         {"public.fact", "public.Mixed", "app.doit", "app.only_funcs", "отчёты.Сводка", "public.over"})
       QVERIFY2(all.contains(QString::fromUtf8(key)), key);
     QVERIFY(!all.contains("public.setret"));
     QVERIFY(!all.contains("public.myagg"));
@@ -116,7 +107,7 @@ private slots:
     const TPrcInfo* fact = c.dict.value("public.fact");
     QVERIFY(fact->IsFunc);
     QVERIFY(fact->Definition.toString().startsWith("CREATE OR REPLACE FUNCTION public.fact(n integer)"));
-    QCOMPARE(fact->CreateDate, 0.0);  // the server keeps no dates
+    QCOMPARE(fact->CreateDate, 0.0); // the server keeps no dates
     QCOMPARE(fact->ModifyDate, 0.0);
     QVERIFY(!c.dict.value("app.doit")->IsFunc);
     QCOMPARE(c.dict.value("public.over")->Definition.toString().count("CREATE OR REPLACE FUNCTION public.over("), 2);
@@ -143,7 +134,7 @@ private slots:
   void pgDependencies_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("proceduresOnly");
-    QTest::addColumn<QStringList>("callees");  // {"<none>"}: no list at all
+    QTest::addColumn<QStringList>("callees"); // {"<none>"}: no list at all
     QTest::newRow("calls nothing") << "public.leaf" << false << QStringList{"<none>"};
     QTest::newRow("calls itself") << "public.fact" << false << QStringList{"public.fact"};
     QTest::newRow("recorded by the server") << "public.Mixed" << false << QStringList{"public.leaf"};
@@ -162,8 +153,7 @@ private slots:
     TPrcInfo* e = c.dict.value(key);
     QVERIFY(e);
     catalogue::ReadDependencies(m_pg, *e, c.dict);
-    if (callees == QStringList{"<none>"})
-      QVERIFY(!e->SubPrcList);
+    if (callees == QStringList{"<none>"}) QVERIFY(!e->SubPrcList);
     else
       QCOMPARE(calls(*e), callees);
   }

@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QtTest>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 #include "catalogue/objectlist.h"
 #include "dblbytes.h"
@@ -73,7 +73,7 @@ private slots:
   void textForms_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("tag");
-    QTest::addColumn<int>("valueBytes");  // tag and length included
+    QTest::addColumn<int>("valueBytes"); // tag and length included
     QTest::newRow("empty") << QString() << 0x12 << 5;
     QTest::newRow("ASCII") << QString("dbo") << 0x06 << 5;
     QTest::newRow("ASCII 255") << QString(255, 'a') << 0x06 << 257;
@@ -90,7 +90,9 @@ private slots:
     QFETCH(int, valueBytes);
     const TPrcInfo e = entry(text, "n", text, 0, 0, true);
     // The catalogue holds source in the form the file gives it.
-    const auto form = tag == 0x14 ? TSourceText::Form::Utf8 : tag == 0x12 ? TSourceText::Form::Utf16 : TSourceText::Form::SingleByte;
+    const auto form = tag == 0x14 ? TSourceText::Form::Utf8
+                    : tag == 0x12 ? TSourceText::Form::Utf16
+                                  : TSourceText::Form::SingleByte;
     QCOMPARE(int(e.Definition.form()), int(form));
     QCOMPARE(e.Definition.toString(), text);
     const QByteArray bytes = objectlist::EntryBytes(e);
@@ -167,8 +169,8 @@ private slots:
   void filesAndProgress() {
     std::vector<TPrcInfo> entries;
     for (int i = 0; i < 1000; ++i)
-      entries.push_back(entry(i % 2 ? "dbo" : "DBO", QString("p%1").arg(i), QString("select %1").arg(i), i, i + 0.25,
-                              i % 3 == 0));
+      entries.push_back(
+          entry(i % 2 ? "dbo" : "DBO", QString("p%1").arg(i), QString("select %1").arg(i), i, i + 0.25, i % 3 == 0));
     const QString path = testenv::tempPath("thousand.dbl");
     QList<qsizetype> steps;
     objectlist::Save(path, pointers(entries), [&](qsizetype n) { steps << n; });

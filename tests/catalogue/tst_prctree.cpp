@@ -14,7 +14,6 @@
 #include "app/commandline.h"
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
-#include "editor/synedit.h"
 #include "catalogue/objectlist.h"
 #include "catalogue/prctreemodel.h"
 #include "catfixture.h"
@@ -44,7 +43,8 @@ void connectAndLoad(TMainForm& f, const QString& connection, bool functions = tr
 QStringList shownKeys(TMainForm& f) {
   QStringList out;
   for (int row = 0; row < f.CataloguePanel->PrcModel->rowCount(); ++row)
-    if (!f.CataloguePanel->PrcVT->isRowHidden(row, {})) out << f.CataloguePanel->PrcModel->Entry(f.CataloguePanel->PrcModel->index(row, 0))->GetKey();
+    if (!f.CataloguePanel->PrcVT->isRowHidden(row, {}))
+      out << f.CataloguePanel->PrcModel->Entry(f.CataloguePanel->PrcModel->index(row, 0))->GetKey();
   return out;
 }
 
@@ -155,7 +155,8 @@ private slots:
     QVERIFY(f.CataloguePanel->cbPrcName->hasFocus());
 
     QStringList headers;
-    for (int c = 0; c < 4; ++c) headers << f.CataloguePanel->PrcModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    for (int c = 0; c < 4; ++c)
+      headers << f.CataloguePanel->PrcModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     QCOMPARE(headers, (QStringList{"Name", "Owner", "Created", "Modified"}));
     QCOMPARE(f.CataloguePanel->PrcVT->header()->sectionSize(0), 200);
     QCOMPARE(f.CataloguePanel->PrcVT->header()->sectionSize(1), 65);
@@ -249,7 +250,8 @@ private slots:
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].caption, QString("Ошибка"));
-    QVERIFY2(ui.boxes[0].text.startsWith("Ошибка при загрузке объектов базы данных:\r\n"), qPrintable(ui.boxes[0].text));
+    QVERIFY2(ui.boxes[0].text.startsWith("Ошибка при загрузке объектов базы данных:\r\n"),
+             qPrintable(ui.boxes[0].text));
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
     QVERIFY(f.Catalogue.PrcList.empty());
     QCOMPARE(f.CataloguePanel->cbOwner->count(), 0);
@@ -307,8 +309,8 @@ private slots:
     TMainForm f;
     f.show();
     const QString path = writeCatalogueFile(
-        "dates.dbl", {{"dbo", "feb", day(2023, 2, 1)}, {"dbo", "jan", day(2023, 1, 2)},
-                      {"dbo", "dec", day(2022, 12, 31)}});
+        "dates.dbl",
+        {{"dbo", "feb", day(2023, 2, 1)}, {"dbo", "jan", day(2023, 1, 2)}, {"dbo", "dec", day(2022, 12, 31)}});
     QVERIFY(f.LoadFromFile(path));
     QCOMPARE(f.CataloguePanel->PrcModel->index(1, 2).data().toString(), QString("02.01.2023 00:00:00"));
     clickHeader(f, 2);
@@ -341,9 +343,11 @@ private slots:
     f.CataloguePanel->PrcVT->expand(mixed);
     QCoreApplication::processEvents();
     QCOMPARE(f.CataloguePanel->PrcModel->rowCount(mixed), 1);
-    QCOMPARE(f.CataloguePanel->PrcModel->Entry(f.CataloguePanel->PrcModel->index(0, 0, mixed)), f.Catalogue.PrcDict.value("public.leaf"));
+    QCOMPARE(f.CataloguePanel->PrcModel->Entry(f.CataloguePanel->PrcModel->index(0, 0, mixed)),
+             f.Catalogue.PrcDict.value("public.leaf"));
     // Children are drawn like their entries.
-    QCOMPARE(f.CataloguePanel->PrcModel->index(0, 0, mixed).data(Qt::ForegroundRole).value<QColor>(), QColor(0x80, 0, 0));
+    QCOMPARE(f.CataloguePanel->PrcModel->index(0, 0, mixed).data(Qt::ForegroundRole).value<QColor>(),
+             QColor(0x80, 0, 0));
     QVERIFY(ui.boxes.isEmpty());
 
     f.CataloguePanel->mnCollapseAll->trigger();
@@ -365,7 +369,6 @@ private slots:
     QVERIFY(e->SubPrcList->empty());
     QVERIFY(!f.CataloguePanel->PrcModel->hasChildren(only));
   }
-
 
   // An entry found to call nothing loses its expand arrow, in a catalogue of any size (the
   // view is told while it lays the row out).
@@ -501,8 +504,8 @@ private slots:
     TMainForm f;
     showActive(f);
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
-    const QString path = writeCatalogueFile(
-        "open.dbl", {{"dbo", "b", 2}, {"app", "a", 1}, {"DBO", "c", 3}, {"Zeta", "d", 4}});
+    const QString path =
+        writeCatalogueFile("open.dbl", {{"dbo", "b", 2}, {"app", "a", 1}, {"DBO", "c", 3}, {"Zeta", "d", 4}});
     ui.fileNames = {path};
     f.actOpen->trigger();
     QVERIFY(ui.boxes.isEmpty());
@@ -560,12 +563,12 @@ private slots:
     ScriptedUi ui;
     TMainForm f;
     f.show();
-    QVERIFY(f.LoadFromFile(writeCatalogueFile(
-        "all.dbl", {{"dbo", "b", 1}, {"dbo", "a", 2}, {"dbo", "d", 3}, {"dbo", "c", 4}})));
+    QVERIFY(f.LoadFromFile(
+        writeCatalogueFile("all.dbl", {{"dbo", "b", 1}, {"dbo", "a", 2}, {"dbo", "d", 3}, {"dbo", "c", 4}})));
     clickHeader(f, 0);
     clickHeader(f, 0);
     f.Catalogue.Filter.IsOn = true;
-    f.CataloguePanel->PrcVT->setRowHidden(1, {}, true);  // "c"
+    f.CataloguePanel->PrcVT->setRowHidden(1, {}, true); // "c"
     f.CataloguePanel->PrcVT->expand(f.CataloguePanel->PrcModel->index(0, 0));
     ui.fileNames = {testenv::tempPath("shown")};
     f.actSave->trigger();
@@ -593,13 +596,21 @@ private slots:
     QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("save");
     QTest::addColumn<QString>("error");
-    QTest::newRow("file") << QStringList{"a.dbl"} << "a.dbl" << "" << "";
-    QTest::newRow("--open") << QStringList{"--open", "b.dbl"} << "b.dbl" << "" << "";
-    QTest::newRow("--save-catalogue")
-        << QStringList{"--connect", "DSN=x", "--save-catalogue", "c.dbl"} << "" << "c.dbl" << "";
-    QTest::newRow("--save-catalogue without --connect")
-        << QStringList{"--save-catalogue=c.dbl"} << "" << "c.dbl" << "--save-catalogue needs --connect";
-    QTest::newRow("two files") << QStringList{"a.dbl", "b.dbl"} << "a.dbl" << "" << "unexpected argument: b.dbl";
+    QTest::newRow("file") << QStringList{"a.dbl"} << "a.dbl"
+                          << ""
+                          << "";
+    QTest::newRow("--open") << QStringList{"--open", "b.dbl"} << "b.dbl"
+                            << ""
+                            << "";
+    QTest::newRow("--save-catalogue") << QStringList{"--connect", "DSN=x", "--save-catalogue", "c.dbl"} << ""
+                                      << "c.dbl"
+                                      << "";
+    QTest::newRow("--save-catalogue without --connect") << QStringList{"--save-catalogue=c.dbl"} << ""
+                                                        << "c.dbl"
+                                                        << "--save-catalogue needs --connect";
+    QTest::newRow("two files") << QStringList{"a.dbl", "b.dbl"} << "a.dbl"
+                               << ""
+                               << "unexpected argument: b.dbl";
   }
   void commandLine() {
     QFETCH(QStringList, args);

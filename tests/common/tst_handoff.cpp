@@ -24,9 +24,9 @@ private slots:
   // arrives after the last even when it does not fill a batch, and no buffer is lost on the
   // way (the producer needs few new ones).
   void streamArrivesWholeAndBuffersGoRound_data() {
-    QTest::addColumn<int>("capacity");   // 0: unbounded
-    QTest::addColumn<int>("batch");      // the consumer's, and the producer's for spares
-    QTest::addColumn<int>("window");     // 0: the producer makes a buffer when none is spare
+    QTest::addColumn<int>("capacity"); // 0: unbounded
+    QTest::addColumn<int>("batch");    // the consumer's, and the producer's for spares
+    QTest::addColumn<int>("window");   // 0: the producer makes a buffer when none is spare
     QTest::addColumn<int>("items");
     QTest::newRow("one at a time") << 1 << 1 << 0 << 5000;
     QTest::newRow("bounded queue") << 4 << 1 << 0 << 5000;
@@ -41,7 +41,7 @@ private slots:
     QFETCH(int, items);
     Handoff<Buffer> h(capacity > 0 ? size_t(capacity) : Handoff<Buffer>::kUnbounded);
     for (int i = 0; i < window; ++i) h.recycle(Buffer(16));
-    std::set<const int*> distinct;  // the producer's alone
+    std::set<const int*> distinct; // the producer's alone
     std::thread producer([&] {
       for (int i = 0; i < items; ++i) {
         Buffer b;
@@ -88,7 +88,7 @@ private slots:
     QVERIFY(second && *second == 2);
     QVERIFY(h.stopped());
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, h.rethrow());
-    h.rethrow();  // once only
+    h.rethrow(); // once only
     // Nothing more goes either way.
     std::unique_ptr<int> out;
     QVERIFY(!h.pop(out));
@@ -127,8 +127,7 @@ private slots:
       h.recycle(2);
     }
     std::this_thread::sleep_for(20ms);
-    if (byStop)
-      h.stop();
+    if (byStop) h.stop();
     else
       h.close();
     sleeper.join();

@@ -10,10 +10,10 @@
 
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
-#include "editor/synedit.h"
 #include "common/statuspanels.h"
 #include "connection/connectform.h"
 #include "editor/editform.h"
+#include "editor/synedit.h"
 #include "platform/settings.h"
 #include "scriptedui.h"
 #include "testenv.h"
@@ -211,7 +211,7 @@ private slots:
     QVERIFY(f.Connection.DB.isOpen());
     const QString connected = f.windowTitle();
 
-    ui.onDialog = nullptr;  // Cancel
+    ui.onDialog = nullptr; // Cancel
     f.actConnect->trigger();
     QVERIFY(f.Connection.DB.isOpen());
     QCOMPARE(f.windowTitle(), connected);
@@ -252,12 +252,12 @@ private slots:
     QVERIFY(f.Connection.DB.isOpen());
     // A function of the search path that fails shadows the built-in one the query calls,
     // while the session itself stays open.
-    QVERIFY(testenv::pgExec("create schema if not exists trap; create or replace function "
-                            "trap.current_database() returns name language sql as 'select (1/0)::text::name'"));
+    QVERIFY(
+        testenv::pgExec("create schema if not exists trap; create or replace function "
+                        "trap.current_database() returns name language sql as 'select (1/0)::text::name'"));
     f.Connection.DB.execute("set search_path = trap, pg_catalog");
     f.OnConnectStateChanged();
-    QCOMPARE(f.windowTitle(),
-             QStringLiteral("%1.%2.postgres - postgres").arg(testenv::PgDriver, pgServer()));
+    QCOMPARE(f.windowTitle(), QStringLiteral("%1.%2.postgres - postgres").arg(testenv::PgDriver, pgServer()));
     QVERIFY(ui.boxes.isEmpty());
   }
 
@@ -332,8 +332,8 @@ private slots:
   // Enter in the server box is the dialog's OK, whatever the list of servers holds.
   void enterInServerConnectsToTheShownServer() {
     testenv::pgFreshDatabase("shop");
-    saveHistory({{testenv::SqliteDriver, testenv::tempDir(), "history.sqlite"},
-                 {testenv::PgDriver, pgServer(), "shop"}});
+    saveHistory(
+        {{testenv::SqliteDriver, testenv::tempDir(), "history.sqlite"}, {testenv::PgDriver, pgServer(), "shop"}});
     ScriptedUi ui;
     TMainForm f;
     QStringList seen;

@@ -11,8 +11,8 @@
 // Connection strings to the test servers, made the way the program makes them.
 inline QString pgTestConnection(const QString& database) {
   return db::buildConnectionString({testenv::PgDriver, false,
-                                    QStringLiteral("%1:%2").arg(testenv::pgHost()).arg(testenv::pgPort()),
-                                    database, QStringLiteral("postgres"), QString(), false});
+                                    QStringLiteral("%1:%2").arg(testenv::pgHost()).arg(testenv::pgPort()), database,
+                                    QStringLiteral("postgres"), QString(), false});
 }
 inline QString sqliteTestConnection(const QString& file) {
   return db::buildConnectionString({testenv::SqliteDriver, false, QString(), file, QString(), QString(), false});

@@ -8,10 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "dbtest.h"
 #include "db/connstring.h"
 #include "db/dialect.h"
 #include "db/drivers.h"
+#include "dbtest.h"
 #include "testenv.h"
 
 namespace {
@@ -105,8 +105,8 @@ void TestConnect::closedPortFailsFast() {
   timer.start();
   db::Connection c;
   try {
-    c.open(db::buildConnectionString({driver, false, QStringLiteral("127.0.0.1,%1").arg(port.port()), "master",
-                                      "sa", "x", false}),
+    c.open(db::buildConnectionString(
+               {driver, false, QStringLiteral("127.0.0.1,%1").arg(port.port()), "master", "sa", "x", false}),
            15);
     QFAIL("connected to a closed port");
   } catch (const db::Error& e) {
@@ -122,8 +122,9 @@ void TestConnect::silentServerTimesOut_data() {
       << db::buildConnectionString({testenv::TdsDriver, false, "127.0.0.1,%1", "", "sa", "x", false});
   // Every value braced by the ODBC rule, the password with all the awkward characters.
   QTest::newRow("FreeTDS, braced values")
-      << QStringLiteral("Driver={%1};Server={127.0.0.1};Port={%2};Database={a;b}};UID={u;}};PWD={p;w}}d=1{x};"
-                        "TDS_Version=7.4")
+      << QStringLiteral(
+             "Driver={%1};Server={127.0.0.1};Port={%2};Database={a;b}};UID={u;}};PWD={p;w}}d=1{x};"
+             "TDS_Version=7.4")
              .arg(testenv::TdsDriver, "%1");
   QTest::newRow("PostgreSQL")
       << db::buildConnectionString({testenv::PgDriver, false, "127.0.0.1:%1", "postgres", "postgres", "", false});

@@ -1,8 +1,8 @@
 // Connection strings from the connect dialog's fields, and the drivers really reading them.
 #include <QtTest>
 
-#include "dbtest.h"
 #include "db/connstring.h"
+#include "dbtest.h"
 #include "testenv.h"
 
 using db::ConnectParams;
@@ -29,12 +29,18 @@ private slots:
 void TestConnString::quoteOdbcValue_data() {
   QTest::addColumn<QString>("value");
   QTest::addColumn<QString>("quoted");
-  QTest::newRow("empty") << "" << "";
-  QTest::newRow("plain, inner blanks") << "my db" << "my db";
-  QTest::newRow("all specials") << "p;w}d=1{x" << "{p;w}}d=1{x}";
-  QTest::newRow("closing brace only") << "a}" << "{a}}}";
-  QTest::newRow("leading blank") << " x" << "{ x}";
-  QTest::newRow("trailing blank") << "x " << "{x }";
+  QTest::newRow("empty") << ""
+                         << "";
+  QTest::newRow("plain, inner blanks") << "my db"
+                                       << "my db";
+  QTest::newRow("all specials") << "p;w}d=1{x"
+                                << "{p;w}}d=1{x}";
+  QTest::newRow("closing brace only") << "a}"
+                                      << "{a}}}";
+  QTest::newRow("leading blank") << " x"
+                                 << "{ x}";
+  QTest::newRow("trailing blank") << "x "
+                                  << "{x }";
 }
 
 void TestConnString::quoteOdbcValue() {
@@ -75,25 +81,21 @@ void TestConnString::build_data() {
   QTest::newRow("PostgreSQL default port")
       << ConnectParams{"PostgreSQL Unicode", false, " localhost ", "", "u", "", false}
       << "Driver={PostgreSQL Unicode};Server=localhost;Port=5432;Uid=u;BoolsAsChar=0";
-  QTest::newRow("PostgreSQL IPv6")
-      << ConnectParams{"PostgreSQL Unicode", false, "[::1]:5433", "", "", "", false}
-      << "Driver={PostgreSQL Unicode};Server=::1;Port=5433;BoolsAsChar=0";
+  QTest::newRow("PostgreSQL IPv6") << ConnectParams{"PostgreSQL Unicode", false, "[::1]:5433", "", "", "", false}
+                                   << "Driver={PostgreSQL Unicode};Server=::1;Port=5433;BoolsAsChar=0";
   QTest::newRow("PostgreSQL IPv6 without port")
       << ConnectParams{"PostgreSQL Unicode", false, "fe80::1", "", "", "", false}
       << "Driver={PostgreSQL Unicode};Server=fe80::1;Port=5432;BoolsAsChar=0";
-  QTest::newRow("SQLite folder and file")
-      << ConnectParams{"SQLite3", false, "/data/my dbs/", "shop.db", "", "", false}
-      << "Driver={SQLite3};Database=/data/my dbs/shop.db";
+  QTest::newRow("SQLite folder and file") << ConnectParams{"SQLite3", false, "/data/my dbs/", "shop.db", "", "", false}
+                                          << "Driver={SQLite3};Database=/data/my dbs/shop.db";
   QTest::newRow("SQLite absolute file ignores the folder")
       << ConnectParams{"SQLite3", false, "/elsewhere", "/data/x{1}.db", "", "", false}
       << "Driver={SQLite3};Database=/data/x{1}.db";
-  QTest::newRow("data source with everything")
-      << ConnectParams{"My Source", true, "ignored", "db", "u", "p=1", false}
-      << "DSN=My Source;Database=db;UID=u;PWD={p=1}";
+  QTest::newRow("data source with everything") << ConnectParams{"My Source", true, "ignored", "db", "u", "p=1", false}
+                                               << "DSN=My Source;Database=db;UID=u;PWD={p=1}";
   QTest::newRow("data source alone") << ConnectParams{"My Source", true, "", "", "", "", false} << "DSN=My Source";
-  QTest::newRow("other driver")
-      << ConnectParams{"MySQL ODBC 8.0 Unicode Driver", false, "h", "d", "u", "p", false}
-      << "Driver={MySQL ODBC 8.0 Unicode Driver};Server=h;Database=d;UID=u;PWD=p";
+  QTest::newRow("other driver") << ConnectParams{"MySQL ODBC 8.0 Unicode Driver", false, "h", "d", "u", "p", false}
+                                << "Driver={MySQL ODBC 8.0 Unicode Driver};Server=h;Database=d;UID=u;PWD=p";
 }
 
 void TestConnString::build() {
@@ -102,8 +104,13 @@ void TestConnString::build() {
 }
 
 static ConnectParams testServer(const QString& user, const QString& password) {
-  return {testenv::PgDriver, false, QStringLiteral("%1:%2").arg(testenv::pgHost()).arg(testenv::pgPort()),
-          QStringLiteral("postgres"), user, password, false};
+  return {testenv::PgDriver,
+          false,
+          QStringLiteral("%1:%2").arg(testenv::pgHost()).arg(testenv::pgPort()),
+          QStringLiteral("postgres"),
+          user,
+          password,
+          false};
 }
 
 void TestConnString::awkwardPasswordLogsIn() {

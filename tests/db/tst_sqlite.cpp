@@ -2,8 +2,8 @@
 // at a time.
 #include <QtTest>
 
-#include "dbtest.h"
 #include "db/dialect.h"
+#include "dbtest.h"
 #include "testenv.h"
 
 using db::Value;
@@ -43,7 +43,7 @@ void TestSqlite::scriptWithTrigger() {
       "select msg from log order by rowid;\n"
       "select count(*) as n from t");
   QStringList trace = cursorTrace(m_conn, script);
-  trace.removeAll(QStringLiteral("C 0"));  // what the driver says for the definitions
+  trace.removeAll(QStringLiteral("C 0")); // what the driver says for the definitions
   QCOMPARE(trace, (QStringList{"C 2", "R msg: got 1; small; got 2; big", "R n: 2"}));
 }
 
@@ -54,9 +54,9 @@ void TestSqlite::errorKeepsEarlierResults() {
 }
 
 void TestSqlite::types() {
-  m_conn.execute(QStringLiteral(
-      "create table v(i integer, r real, t text, b blob, d numeric(10,2));"
-      "insert into v values (9007199254740993, 0.5, 'Съешь ещё', x'00ff', 12.5)"));
+  m_conn.execute(
+      QStringLiteral("create table v(i integer, r real, t text, b blob, d numeric(10,2));"
+                     "insert into v values (9007199254740993, 0.5, 'Съешь ещё', x'00ff', 12.5)"));
   db::Cursor cursor(m_conn, QStringLiteral("select * from v"));
   QCOMPARE(cursor.next(), db::Cursor::Event::ResultSet);
   QList<int> codes;
@@ -89,8 +89,8 @@ void TestSqlite::connectionInfo() {
   QCOMPARE(m_conn.dbmsName(), QStringLiteral("SQLite"));
   QCOMPARE(m_conn.dialect().kind(), db::Dialect::Kind::SQLite);
   QCOMPARE(m_conn.query(m_conn.dialect().connectionQuery()),
-           (QList<QList<Value>>{{Value::text("localhost"), Value::text(QStringLiteral("t%1.db").arg(m_file)),
-                                 Value::text("sqlite")}}));
+           (QList<QList<Value>>{
+               {Value::text("localhost"), Value::text(QStringLiteral("t%1.db").arg(m_file)), Value::text("sqlite")}}));
 }
 
 void TestSqlite::closeWhileACursorIsOpen() {
@@ -102,7 +102,7 @@ void TestSqlite::closeWhileACursorIsOpen() {
     QVERIFY(!m_conn.isOpen());
     QVERIFY_THROWS_EXCEPTION(db::Error, cursor.fetch());
     QCOMPARE(cursor.next(), db::Cursor::Event::Done);
-  }  // the cursor goes after its connection closed
+  } // the cursor goes after its connection closed
   m_conn.open(sqliteTestConnection(testenv::tempPath(QStringLiteral("t%1.db").arg(m_file))));
   QCOMPARE(m_conn.query(QStringLiteral("select 3")).value(0).value(0).toInt(), 3);
 }

@@ -10,13 +10,12 @@
 #include "app/commandline.h"
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
-#include "editor/synedit.h"
 #include "common/colors.h"
+#include "common/splitterbar.h"
 #include "common/statuspanels.h"
+#include "connection/connectionservice.h"
 #include "editor/editform.h"
 #include "editor/edittext.h"
-#include "common/splitterbar.h"
-#include "connection/connectionservice.h"
 #include "editor/sqllexer.h"
 #include "editor/synedit.h"
 #include "platform/settings.h"
@@ -135,7 +134,8 @@ private slots:
     row("actSQLStop", "Прервать", "Прервать выполнение (Esc)", false, true, true, QKeySequence("Esc"));
     row("actLiveQuery", "Выполнить Live Query (Ctrl+Alt+E)", "Выполнить Live Query", false);
     row("actExportToExcel", "Выгрузить в Excel", "Выгрузить результаты в Excel (Shift+F4)", false);
-    row("actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", true, true, true, QKeySequence("Shift+Esc"));
+    row("actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", true, true, true,
+        QKeySequence("Shift+Esc"));
     row("actReloadInDB", "Перечитать из БД", "Перечитать из БД (F5)", false, true, false);
     row("actReturn", "Возврат", "Перейти в главное окно (Ctrl+`)", true, false, true, QKeySequence("Ctrl+`"));
     row("actExit", "Закрыть", "Закрыть", true, false, true, QKeySequence("Ctrl+F4"));
@@ -162,16 +162,40 @@ private slots:
   void toolBar() {
     TMainForm f;
     TEditForm w(f.Connection, &f);
-    QCOMPARE(toolBarItems(w.ToolBar, false),
-             (QStringList{"actOpen", "actSave", "actSaveTempl", "-", "actToBottom", "actToTop", "actSearch", "cbFind",
-                          "actFindNext", "actFindPrevious", "-", "actSelectAll", "actPaste", "actCopy", "actCut",
-                          "tbEditList", "actReloadInDB", "-", "actSQLExecute", "actSQLStop", "-", "actExportToExcel",
-                          "-", "actCloseRes", "actReturn", "-", "-", "actExit"}));
+    QCOMPARE(toolBarItems(w.ToolBar, false), (QStringList{"actOpen",
+                                                          "actSave",
+                                                          "actSaveTempl",
+                                                          "-",
+                                                          "actToBottom",
+                                                          "actToTop",
+                                                          "actSearch",
+                                                          "cbFind",
+                                                          "actFindNext",
+                                                          "actFindPrevious",
+                                                          "-",
+                                                          "actSelectAll",
+                                                          "actPaste",
+                                                          "actCopy",
+                                                          "actCut",
+                                                          "tbEditList",
+                                                          "actReloadInDB",
+                                                          "-",
+                                                          "actSQLExecute",
+                                                          "actSQLStop",
+                                                          "-",
+                                                          "actExportToExcel",
+                                                          "-",
+                                                          "actCloseRes",
+                                                          "actReturn",
+                                                          "-",
+                                                          "-",
+                                                          "actExit"}));
     // The docked window drops the file group with its blank, and the way out of the window.
     QCOMPARE(toolBarItems(f.EditForm->ToolBar, true),
-             (QStringList{"actToBottom", "actToTop", "actSearch", "cbFind", "actFindNext", "actFindPrevious", "-",
-                          "actSelectAll", "actPaste", "actCopy", "actCut", "tbEditList", "actReloadInDB", "-",
-                          "actSQLExecute", "actSQLStop", "-", "actExportToExcel", "-", "actCloseRes"}));
+             (QStringList{"actToBottom",     "actToTop",   "actSearch",        "cbFind",   "actFindNext",
+                          "actFindPrevious", "-",          "actSelectAll",     "actPaste", "actCopy",
+                          "actCut",          "tbEditList", "actReloadInDB",    "-",        "actSQLExecute",
+                          "actSQLStop",      "-",          "actExportToExcel", "-",        "actCloseRes"}));
     auto* run = qobject_cast<QToolButton*>(w.ToolBar->widgetForAction(w.actSQLExecute));
     QCOMPARE(run->menu(), w.MenuRunQuery);
     QCOMPARE(captions(w.MenuRunQuery), QStringList{"Выполнить Live Query (Ctrl+Alt+E)"});
@@ -218,15 +242,34 @@ private slots:
   void menus() {
     TMainForm f;
     TEditForm w(f.Connection, &f);
-    QCOMPARE(captions(w.MenuEdit),
-             (QStringList{"Шаблоны\tCtrl+Q", "-", "Вставить", "Копировать", "Вырезать", "Выделить строку\tCtrl+W",
-                          "Выделить всё", "Редактирование>", "-", "Поиск", "Поиск по всем объектам",
-                          "Заменить\tCtrl+R", "-", "sp_help '<...>'", "select count(*) from <...>",
-                          "select top 100 * from <...>", "Код вызова объекта", "-", "Специальные символы",
-                          "Удалить все закладки", "Сохранить строку в шаблонах", "Обновить шаблоны", "-",
-                          "Выбрать шрифт", "Выбрать цвет фона"}));
-    const QStringList editing{"Сдвиг вперёд\tTab", "Сдвиг назад\tShift+Tab", "-", "Верхний регистр", "Нижний регистр",
-                              "-", "Закомментировать\tCtrl+/", "Раскомментировать\tCtrl+\\"};
+    QCOMPARE(captions(w.MenuEdit), (QStringList{"Шаблоны\tCtrl+Q",
+                                                "-",
+                                                "Вставить",
+                                                "Копировать",
+                                                "Вырезать",
+                                                "Выделить строку\tCtrl+W",
+                                                "Выделить всё",
+                                                "Редактирование>",
+                                                "-",
+                                                "Поиск",
+                                                "Поиск по всем объектам",
+                                                "Заменить\tCtrl+R",
+                                                "-",
+                                                "sp_help '<...>'",
+                                                "select count(*) from <...>",
+                                                "select top 100 * from <...>",
+                                                "Код вызова объекта",
+                                                "-",
+                                                "Специальные символы",
+                                                "Удалить все закладки",
+                                                "Сохранить строку в шаблонах",
+                                                "Обновить шаблоны",
+                                                "-",
+                                                "Выбрать шрифт",
+                                                "Выбрать цвет фона"}));
+    const QStringList editing{
+        "Сдвиг вперёд\tTab",        "Сдвиг назад\tShift+Tab",    "-", "Верхний регистр", "Нижний регистр", "-",
+        "Закомментировать\tCtrl+/", "Раскомментировать\tCtrl+\\"};
     QCOMPARE(captions(w.SubMenuEditList), editing);
     QCOMPARE(captions(w.MenuEditButton), (QStringList{"Заменить\tCtrl+R", "-"} + editing));
     QCOMPARE(w.MenuEdit->defaultAction(), w.mnTemplates);
@@ -254,7 +297,7 @@ private slots:
   }
 
   void statusBar() {
-    ScriptedUi ui;  // closing a window with typed text asks
+    ScriptedUi ui; // closing a window with typed text asks
     TMainForm f;
     auto* w = shownWindow(f);
     QVERIFY(w);
@@ -282,7 +325,7 @@ private slots:
   }
 
   void editorLook() {
-    ScriptedUi ui;  // closing a window with typed text asks
+    ScriptedUi ui; // closing a window with typed text asks
     TMainForm f;
     auto* w = shownWindow(f);
     QVERIFY(w);
@@ -338,21 +381,24 @@ private slots:
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("line");
     QTest::addColumn<int>("caret");
-    QTest::newRow("End stops after the last word") << "select 1   " << 0 << QKeySequence("End") << "" << "select 1   "
-                                                   << 0 << 8;
+    QTest::newRow("End stops after the last word") << "select 1   " << 0 << QKeySequence("End") << ""
+                                                   << "select 1   " << 0 << 8;
     QTest::newRow("End again goes to the line end") << "select 1   " << 0 << QKeySequence("End, End") << ""
                                                     << "select 1   " << 0 << 11;
     QTest::newRow("Shift+End selects to the last word") << "select 1   " << 0 << QKeySequence("Shift+End") << "y"
                                                         << "y   " << 0 << 1;
-    QTest::newRow("Tab types four spaces") << "x" << 0 << QKeySequence("Tab") << "" << "    x" << 0 << 4;
-    QTest::newRow("Tab goes under the next word above") << "select a,\n" << -1 << QKeySequence("Tab") << "b"
-                                                         << "select a,\n       b" << 1 << 8;
+    QTest::newRow("Tab types four spaces") << "x" << 0 << QKeySequence("Tab") << ""
+                                           << "    x" << 0 << 4;
+    QTest::newRow("Tab goes under the next word above") << "select a,\n"
+                                                        << -1 << QKeySequence("Tab") << "b"
+                                                        << "select a,\n       b" << 1 << 8;
     QTest::newRow("a new line keeps the indentation") << "  select" << 8 << QKeySequence("Return") << "x"
                                                       << "  select\r\n  x" << 1 << 3;
-    QTest::newRow("Ctrl+Space types nothing") << "x" << 1 << QKeySequence("Ctrl+Space") << "" << "x" << 0 << 1;
+    QTest::newRow("Ctrl+Space types nothing") << "x" << 1 << QKeySequence("Ctrl+Space") << ""
+                                              << "x" << 0 << 1;
   }
   void keys() {
-    ScriptedUi ui;  // closing a window with typed text asks
+    ScriptedUi ui; // closing a window with typed text asks
     QFETCH(QString, text);
     QFETCH(int, column);
     QFETCH(QKeySequence, keys);
@@ -365,7 +411,8 @@ private slots:
     w->SynEdit->setText(text);
     // -1: the start of the last line.
     if (column < 0) w->SynEdit->setCursorPosition(w->SynEdit->lines() - 1, 0);
-    else w->SynEdit->setCursorPosition(0, column);
+    else
+      w->SynEdit->setCursorPosition(0, column);
     QTest::keySequence(w->SynEdit, keys);
     QTest::keyClicks(w->SynEdit, typed);
     QTEST(w->SynEdit->text(), "expected");
@@ -378,7 +425,7 @@ private slots:
 
   // A right click moves the caret to the clicked place before the menu opens.
   void rightClickMovesTheCaret() {
-    ScriptedUi ui;  // closing a window with typed text asks
+    ScriptedUi ui; // closing a window with typed text asks
     TMainForm f;
     auto* w = shownWindow(f);
     QVERIFY(w);
@@ -403,23 +450,40 @@ private slots:
     QTest::addColumn<QColor>("colour");
     const QColor blue(0, 0, 0xFF), purple(0x80, 0, 0x80), navy(0, 0, 0x80), black(Qt::black), green(0, 0x80, 0),
         maroon(0x80, 0, 0), teal(0, 0x80, 0x80);
-    QTest::newRow("keyword") << "SELECT 1" << "SELECT" << blue;
-    QTest::newRow("data type") << "declare @x nvarchar(10)" << "nvarchar" << purple;
-    QTest::newRow("function") << "select getdate()" << "getdate" << navy;
-    QTest::newRow("variable named like a function") << "set @count = 1" << "@count" << black;
-    QTest::newRow("server variable") << "print @@rowcount" << "@@rowcount" << black;
-    QTest::newRow("number") << "select 12.5e3" << "12.5e3" << green;
-    QTest::newRow("hexadecimal number") << "select 0x1F" << "0x1F" << green;
-    QTest::newRow("unicode string") << "select N'Иван'" << "N'Иван'" << maroon;
-    QTest::newRow("doubled quote stays inside") << "select 'it''s' x" << "'it''s'" << maroon;
-    QTest::newRow("after the string") << "select 'it''s' x" << " x" << black;
-    QTest::newRow("line comment") << "select 1 -- create" << "-- create" << teal;
-    QTest::newRow("block comment over lines") << "/* a\ncreate */ x" << "create */" << teal;
-    QTest::newRow("nested comment") << "/* a /* b */ still */ select" << "still */" << teal;
-    QTest::newRow("after a nested comment") << "/* a /* b */ still */ select" << "select" << blue;
-    QTest::newRow("temporary table") << "select * from #tmp" << "#tmp" << black;
-    QTest::newRow("bracketed name") << "select [select]" << "[select]" << black;
-    QTest::newRow("cyrillic name") << "select Имя" << "Имя" << black;
+    QTest::newRow("keyword") << "SELECT 1"
+                             << "SELECT" << blue;
+    QTest::newRow("data type") << "declare @x nvarchar(10)"
+                               << "nvarchar" << purple;
+    QTest::newRow("function") << "select getdate()"
+                              << "getdate" << navy;
+    QTest::newRow("variable named like a function") << "set @count = 1"
+                                                    << "@count" << black;
+    QTest::newRow("server variable") << "print @@rowcount"
+                                     << "@@rowcount" << black;
+    QTest::newRow("number") << "select 12.5e3"
+                            << "12.5e3" << green;
+    QTest::newRow("hexadecimal number") << "select 0x1F"
+                                        << "0x1F" << green;
+    QTest::newRow("unicode string") << "select N'Иван'"
+                                    << "N'Иван'" << maroon;
+    QTest::newRow("doubled quote stays inside") << "select 'it''s' x"
+                                                << "'it''s'" << maroon;
+    QTest::newRow("after the string") << "select 'it''s' x"
+                                      << " x" << black;
+    QTest::newRow("line comment") << "select 1 -- create"
+                                  << "-- create" << teal;
+    QTest::newRow("block comment over lines") << "/* a\ncreate */ x"
+                                              << "create */" << teal;
+    QTest::newRow("nested comment") << "/* a /* b */ still */ select"
+                                    << "still */" << teal;
+    QTest::newRow("after a nested comment") << "/* a /* b */ still */ select"
+                                            << "select" << blue;
+    QTest::newRow("temporary table") << "select * from #tmp"
+                                     << "#tmp" << black;
+    QTest::newRow("bracketed name") << "select [select]"
+                                    << "[select]" << black;
+    QTest::newRow("cyrillic name") << "select Имя"
+                                   << "Имя" << black;
   }
   void highlighting() {
     QFETCH(QString, text);
@@ -502,7 +566,7 @@ private slots:
     QCOMPARE(w->StatusBar->panelText(3), QString());
     QVERIFY(w->actSave->isEnabled());
 
-    w->actSave->trigger();  // the user cancels the dialog
+    w->actSave->trigger(); // the user cancels the dialog
     QVERIFY(w->FileName.isEmpty());
     QCOMPARE(w->windowTitle(), QString("Tarvenix"));
 
@@ -640,7 +704,7 @@ private slots:
     QTest::addColumn<bool>("withFile");
     QTest::addColumn<int>("answer");
     QTest::addColumn<bool>("closed");
-    QTest::addColumn<QByteArray>("written");  // the file afterwards; empty: none written
+    QTest::addColumn<QByteArray>("written"); // the file afterwards; empty: none written
     QTest::newRow("file, cancel") << true << int(QMessageBox::Cancel) << false << QByteArray("select 1\r\n");
     QTest::newRow("file, no") << true << int(QMessageBox::No) << true << QByteArray("select 1\r\n");
     QTest::newRow("file, yes") << true << int(QMessageBox::Yes) << true << QByteArray("xselect 1\r\n");
@@ -746,22 +810,31 @@ private slots:
   void createToAlter_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("capitals") << "CREATE PROCEDURE dbo.p\nas select 1" << "alter PROCEDURE dbo.p\nas select 1";
+    QTest::newRow("capitals") << "CREATE PROCEDURE dbo.p\nas select 1"
+                              << "alter PROCEDURE dbo.p\nas select 1";
     QTest::newRow("inside a block comment") << "/* header\ncreate inside\n*/\nCreate proc p"
                                             << "/* header\ncreate inside\n*/\nalter proc p";
-    QTest::newRow("no word boundary") << "  createX" << "  alterX";
-    QTest::newRow("nothing to change") << "select 1\nfrom t" << "select 1\nfrom t";
-    QTest::newRow("after a line comment") << "-- create x\ncreate view v" << "-- create x\nalter view v";
+    QTest::newRow("no word boundary") << "  createX"
+                                      << "  alterX";
+    QTest::newRow("nothing to change") << "select 1\nfrom t"
+                                       << "select 1\nfrom t";
+    QTest::newRow("after a line comment") << "-- create x\ncreate view v"
+                                          << "-- create x\nalter view v";
     QTest::newRow("nested comment") << "/* a /* b */\ncreate c */\ncreate function f"
                                     << "/* a /* b */\ncreate c */\nalter function f";
-    QTest::newRow("only the first") << "create proc a\ncreate proc b" << "alter proc a\ncreate proc b";
-    QTest::newRow("tab and blank before") << "\t create proc p" << "\t alter proc p";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("only the first") << "create proc a\ncreate proc b"
+                                    << "alter proc a\ncreate proc b";
+    QTest::newRow("tab and blank before") << "\t create proc p"
+                                          << "\t alter proc p";
+    QTest::newRow("empty") << ""
+                           << "";
     // Statements that already replace what exists; alter would break them.
-    QTest::newRow("create or alter") << "CREATE OR ALTER PROCEDURE p" << "CREATE OR ALTER PROCEDURE p";
+    QTest::newRow("create or alter") << "CREATE OR ALTER PROCEDURE p"
+                                     << "CREATE OR ALTER PROCEDURE p";
     QTest::newRow("create or replace") << "CREATE OR REPLACE FUNCTION public.f()\n"
                                        << "CREATE OR REPLACE FUNCTION public.f()\n";
-    QTest::newRow("create or something else") << "create order_t" << "alter order_t";
+    QTest::newRow("create or something else") << "create order_t"
+                                              << "alter order_t";
   }
   void createToAlter() {
     QFETCH(QString, text);
@@ -778,11 +851,16 @@ private slots:
   void formDescr_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("empty") << "" << "<Пусто>";
-    QTest::newRow("only blanks") << "  \n\t\n" << "<Пусто>";
-    QTest::newRow("blank lines first, blanks trimmed") << "\n   \nselect 1\n\nfrom t  " << "select 1\r\n\r\nfrom t";
-    QTest::newRow("ten lines") << "1\n2\n3\n4\n5\n6\n7\n8\n9\n10" << "1\r\n2\r\n3\r\n4\r\n5\r\n6";
-    QTest::newRow("blank lines count among the six") << "a\n\n\n\n\n\nb" << "a";
+    QTest::newRow("empty") << ""
+                           << "<Пусто>";
+    QTest::newRow("only blanks") << "  \n\t\n"
+                                 << "<Пусто>";
+    QTest::newRow("blank lines first, blanks trimmed") << "\n   \nselect 1\n\nfrom t  "
+                                                       << "select 1\r\n\r\nfrom t";
+    QTest::newRow("ten lines") << "1\n2\n3\n4\n5\n6\n7\n8\n9\n10"
+                               << "1\r\n2\r\n3\r\n4\r\n5\r\n6";
+    QTest::newRow("blank lines count among the six") << "a\n\n\n\n\n\nb"
+                                                     << "a";
   }
   void formDescr() {
     QFETCH(QString, text);
@@ -803,7 +881,7 @@ private slots:
     w->SynEdit->setFocus();
     w->SynEdit->setText("select 1");
     QTest::keyClick(w->SynEdit, Qt::Key_D, Qt::ControlModifier);
-    QCOMPARE(ui.dialogs, 1);  // the connection dialog, not a duplicated line
+    QCOMPARE(ui.dialogs, 1); // the connection dialog, not a duplicated line
     QCOMPARE(w->SynEdit->text(), QString("select 1"));
     w->close();
   }

@@ -4,13 +4,12 @@
 
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
-#include "editor/synedit.h"
 #include "catalogue/prctreemodel.h"
 #include "common/statuspanels.h"
 #include "db/dialect.h"
 #include "editor/editform.h"
-#include "results/resultpanel.h"
 #include "editor/synedit.h"
+#include "results/resultpanel.h"
 #include "scriptedui.h"
 #include "testenv.h"
 
@@ -24,7 +23,9 @@ QModelIndex rowOf(TMainForm& f, const QString& name) {
   return {};
 }
 
-void focus(TMainForm& f, const QString& name) { f.CataloguePanel->PrcVT->setCurrentIndex(name.isEmpty() ? QModelIndex() : rowOf(f, name)); }
+void focus(TMainForm& f, const QString& name) {
+  f.CataloguePanel->PrcVT->setCurrentIndex(name.isEmpty() ? QModelIndex() : rowOf(f, name));
+}
 
 void addEntry(TMainForm& f, const QString& name, const QString& definition) {
   auto info = std::make_unique<TPrcInfo>();
@@ -62,9 +63,10 @@ class TestOpening : public QObject {
 private slots:
   void initTestCase() {
     m_db = testenv::pgFreshDatabase("tvx_opening");
-    QVERIFY(testenv::pgExec("create function public.f1() returns int language sql as $$ select 1 $$;\n"
-                            "create function public.\"it's\"() returns int language sql as $$ select 2 $$;",
-                            m_db));
+    QVERIFY(
+        testenv::pgExec("create function public.f1() returns int language sql as $$ select 1 $$;\n"
+                        "create function public.\"it's\"() returns int language sql as $$ select 2 $$;",
+                        m_db));
   }
 
   void previewFollowsTheFocus() {
@@ -84,7 +86,8 @@ private slots:
     QTest::keyClick(e->SynEdit, Qt::Key_X);
     QCOMPARE(e->StatusBar->panelText(3), QString("Изменён"));
     focus(f, "B");
-    QCOMPARE(e->SynEdit->text(), QString("-- create nothing here\nalter function dbo.B() returns int as begin return 1 end"));
+    QCOMPARE(e->SynEdit->text(),
+             QString("-- create nothing here\nalter function dbo.B() returns int as begin return 1 end"));
     QCOMPARE(e->StatusBar->panelText(3), QString());
 
     focus(f, "C");
@@ -145,8 +148,8 @@ private slots:
     // The server's source already replaces the object: no "alter" is made of it.
     QVERIFY(e->SynEdit->text().startsWith("CREATE OR REPLACE FUNCTION public.f1()"));
 
-    QVERIFY(testenv::pgExec("create or replace function public.f1() returns int language sql as $$ select 42 $$",
-                            m_db));
+    QVERIFY(
+        testenv::pgExec("create or replace function public.f1() returns int language sql as $$ select 42 $$", m_db));
     info->Line = 3;
     f.CataloguePanel->PrcVT->setFocus();
     QTest::keyClick(f.CataloguePanel->PrcVT, Qt::Key_F5);

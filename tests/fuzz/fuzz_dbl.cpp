@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "catalogue/objectlist.h"
 #include "../catalogue/dblbytes.h"
+#include "catalogue/objectlist.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TPrcDict dict;
   const QString error = readDblBytes(bytes, list, dict);
   if (!error.isEmpty()) {
-    check(error == objectlist::StreamReadError || error == objectlist::InvalidValue ||
-          error == objectlist::Duplicates);
+    check(error == objectlist::StreamReadError || error == objectlist::InvalidValue || error == objectlist::Duplicates);
     check(list.empty() && dict.isEmpty());
     return 0;
   }
@@ -40,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < list.size(); ++i) {
     const TPrcInfo& a = *list[i];
     const TPrcInfo& b = *again[i];
-    check(a.Owner == b.Owner && a.Name == b.Name && a.Definition.toString() == b.Definition.toString() && a.IsFunc == b.IsFunc);
+    check(a.Owner == b.Owner && a.Name == b.Name && a.Definition.toString() == b.Definition.toString() &&
+          a.IsFunc == b.IsFunc);
     check(sameDate(a.CreateDate, b.CreateDate) && sameDate(a.ModifyDate, b.ModifyDate));
   }
   return 0;

@@ -18,12 +18,18 @@ private slots:
   void namesRoundTrip_data() {
     QTest::addColumn<QString>("keyName");
     QTest::addColumn<QString>("valueName");
-    QTest::newRow("server key") << "HOST%/INST" << "master";
-    QTest::newRow("separators") << "a\\b/c.d" << "x\\y/z";
-    QTest::newRow("quotes and braces") << "k\"'{}[]" << "v\"'{}=;";
-    QTest::newRow("cyrillic and emoji") << "Сервер №1 🚀" << "База данных";
-    QTest::newRow("control characters") << "tab\there" << "line\nbreak\r\0end";
-    QTest::newRow("empty value name") << "plain" << "";
+    QTest::newRow("server key") << "HOST%/INST"
+                                << "master";
+    QTest::newRow("separators") << "a\\b/c.d"
+                                << "x\\y/z";
+    QTest::newRow("quotes and braces") << "k\"'{}[]"
+                                       << "v\"'{}=;";
+    QTest::newRow("cyrillic and emoji") << "Сервер №1 🚀"
+                                        << "База данных";
+    QTest::newRow("control characters") << "tab\there"
+                                        << "line\nbreak\r\0end";
+    QTest::newRow("empty value name") << "plain"
+                                      << "";
   }
   void namesRoundTrip() {
     QFETCH(QString, keyName);

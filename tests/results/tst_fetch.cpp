@@ -40,7 +40,7 @@ class TestFetch : public QObject {
   Q_OBJECT
 
   db::Connection m_pg;
-  db::Connection m_pgBlocks;  // the way query windows fetch: the driver's cursor in blocks
+  db::Connection m_pgBlocks; // the way query windows fetch: the driver's cursor in blocks
   db::Connection m_sqlite;
 
 private slots:
@@ -58,20 +58,25 @@ private slots:
     const QString long300 = QString("Ж").repeated(300);
     // Unconstrained varchar and numeric are announced as 255 characters and 28 digits.
     QTest::newRow("pg: longer than announced")
-        << 0 << "select g as n, repeat('Ж', 300)::varchar as v, 10::numeric ^ 40 as big "
-                "from generate_series(1, 2) g"
-        << QStringList{"R n,v,big: 1|" + long300 + "|1" + QString(40, '0') + ".0000000000000000; 2|" + long300 +
-                       "|1" + QString(40, '0') + ".0000000000000000"};
+        << 0
+        << "select g as n, repeat('Ж', 300)::varchar as v, 10::numeric ^ 40 as big "
+           "from generate_series(1, 2) g"
+        << QStringList{"R n,v,big: 1|" + long300 + "|1" + QString(40, '0') + ".0000000000000000; 2|" + long300 + "|1" +
+                       QString(40, '0') + ".0000000000000000"};
     QTest::newRow("pg: bound, unbound, bound")
-        << 0 << "select 1 as a, 'x'::varchar(3) as b; select 'long'::text as t; select null::int as c, 2.5::numeric(4,1) as d"
+        << 0
+        << "select 1 as a, 'x'::varchar(3) as b; select 'long'::text as t; select null::int as c, 2.5::numeric(4,1) as d"
         << QStringList{"R a,b: 1|x", "R t: long", "R c,d: |2.5"};
     QTest::newRow("pg: more rows than a rowset")
-        << 0 << "select count(*) as c, sum(n) as s from (select g as n from generate_series(1, 2500) g) x; "
-                "select g as n from generate_series(1, 2500) g where g % 1000 = 0"
+        << 0
+        << "select count(*) as c, sum(n) as s from (select g as n from generate_series(1, 2500) g) x; "
+           "select g as n from generate_series(1, 2500) g where g % 1000 = 0"
         << QStringList{"R c,s: 2500|3126250", "R n: 1000; 2000"};
     QTest::newRow("sqlite: sizes are not enforced")
-        << 1 << "create table s(v varchar(4), n integer); insert into s values ('" + long300 + "', 1), ('ab', 2); "
-                "select v, n from s order by n"
+        << 1
+        << "create table s(v varchar(4), n integer); insert into s values ('" + long300 +
+               "', 1), ('ab', 2); "
+               "select v, n from s order by n"
         << QStringList{"C 0", "C 2", "R v,n: " + long300 + "|1; ab|2"};
   }
   void sameAsCellByCell() {
@@ -84,8 +89,9 @@ private slots:
   }
 
   void cellsAreTheRowsValues() {
-    db::Cursor cursor(m_pgBlocks, "select g as n, 'r' || g as t, g * 0.5 as h, date '2024-01-01' + g as d "
-                                  "from generate_series(1, 250) g");
+    db::Cursor cursor(m_pgBlocks,
+                      "select g as n, 'r' || g as t, g * 0.5 as h, date '2024-01-01' + g as d "
+                      "from generate_series(1, 250) g");
     QCOMPARE(cursor.next(), db::Cursor::Event::ResultSet);
     int rows = 0;
     while (cursor.fetch()) {

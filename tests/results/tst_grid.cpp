@@ -6,8 +6,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QWidgetAction>
 #include <QtTest>
@@ -95,7 +95,7 @@ private slots:
 
   void heights_data() {
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<QList<int>>("gridRows");  // rows each grid is made high for; -1 for a memo
+    QTest::addColumn<QList<int>>("gridRows"); // rows each grid is made high for; -1 for a memo
     QTest::addColumn<bool>("cappedAtTwoThirds");
     QTest::newRow("one small grid") << "select g from generate_series(1, 5) g" << QList<int>{5} << false;
     QTest::newRow("one tall grid") << "select g from generate_series(1, 1000) g" << QList<int>{1000} << true;
@@ -168,7 +168,7 @@ private slots:
     QVERIFY(memo);
     QCOMPARE(memo->document()->blockCount(), lines);
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QTest::qWait(20);  // the panel's layout settles
+    QTest::qWait(20); // the panel's layout settles
     QVERIFY(memo->height() >= (lines + 1) * memo->fontMetrics().lineSpacing());
     // Every line in the memo's view, and the panel, far from two thirds of the window, has
     // nothing to scroll either.
@@ -237,7 +237,8 @@ private slots:
     const QFontMetrics header(grid->horizontalHeader()->font());
     QCOMPARE(grid->columnWidth(0), header.horizontalAdvance("a_rather_long_column_name") + 32);
     QCOMPARE(grid->columnWidth(1), 400);
-    QCOMPARE(grid->columnWidth(2), qMax(6 * grid->fontMetrics().horizontalAdvance('O'), header.horizontalAdvance("x") + 32));
+    QCOMPARE(grid->columnWidth(2),
+             qMax(6 * grid->fontMetrics().horizontalAdvance('O'), header.horizontalAdvance("x") + 32));
   }
 
   void headerMenu() {
@@ -298,14 +299,18 @@ private slots:
       const QRect r = grid->visualRect(grid->Model()->index(row, column));
       return image.pixelColor(r.left() + 1, r.bottom() - 1).name();
     };
-    QCOMPARE(background(0, 1), "#ffdfff");  // marked
+    QCOMPARE(background(0, 1), "#ffdfff"); // marked
     QCOMPARE(background(1, 1), "#ffdfff");
-    QCOMPARE(background(2, 1), "#ccffff");  // the focused row
-    QCOMPARE(background(2, 0), QColor(0x66, 0xff, 0xff).name());  // the focused cell: aqua over the row
+    QCOMPARE(background(2, 1), "#ccffff");                       // the focused row
+    QCOMPARE(background(2, 0), QColor(0x66, 0xff, 0xff).name()); // the focused cell: aqua over the row
     grid->RecList().SetSelected(2, true);
     grid->viewport()->repaint();
-    QCOMPARE(grid->viewport()->grab().toImage().pixelColor(grid->visualRect(grid->Model()->index(2, 1)).topLeft() + QPoint(1, 2)).name(),
-             "#c9bcff");  // focused and marked
+    QCOMPARE(grid->viewport()
+                 ->grab()
+                 .toImage()
+                 .pixelColor(grid->visualRect(grid->Model()->index(2, 1)).topLeft() + QPoint(1, 2))
+                 .name(),
+             "#c9bcff"); // focused and marked
     // "null" in silver.
     QCOMPARE(grid->Model()->index(0, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(0xC0, 0xC0, 0xC0));
   }

@@ -96,14 +96,15 @@ private slots:
         << "select 'ab'::char(10) as c, null::varchar(5) as v, null::int as i, 'x  '::text as t"
         << QStringList{"grid c,v,i,t: ab||null|x"};
     QTest::newRow("syntax error first") << "selec 1; select 2 as a"
-                                        << QStringList{"red: ERROR: syntax error at or near \"selec\";|"
-                                                       "Error while executing the query"};
+                                        << QStringList{
+                                               "red: ERROR: syntax error at or near \"selec\";|"
+                                               "Error while executing the query"};
     QTest::newRow("error in the third statement")
         << "select 1 as a; select 2 as b; select 1/0; select 3 as c"
         << QStringList{"grid a: 1", "grid b: 2", "red: ERROR: division by zero;|Error while executing the query"};
-    QTest::newRow("long value cut") << "select repeat('ab', 200) as t, repeat('x', 10 * 1024 * 1024) as big"
-                                    << QStringList{"grid t,big: " + QString("ab").repeated(150) + " <...>|" +
-                                                   QString(300, 'x') + " <...>"};
+    QTest::newRow("long value cut")
+        << "select repeat('ab', 200) as t, repeat('x', 10 * 1024 * 1024) as big"
+        << QStringList{"grid t,big: " + QString("ab").repeated(150) + " <...>|" + QString(300, 'x') + " <...>"};
   }
   void batches() {
     QFETCH(QString, sql);
@@ -137,12 +138,13 @@ private slots:
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 30000);
     QVERIFY(w->Panel->isVisible());
-    QTest::qWait(50);  // every layout the run's end posted has run
+    QTest::qWait(50); // every layout the run's end posted has run
     // The panel took two thirds of the window; the editor, a third of it, still shows the caret.
     QVERIFY(w->SynEdit->height() < w->MainPanel->height() / 2);
     const long first = w->SynEdit->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
     const long shown = w->SynEdit->SendScintilla(QsciScintilla::SCI_LINESONSCREEN);
-    QVERIFY2(first <= 101 && 101 < first + shown, qPrintable(QString("lines %1-%2 shown").arg(first + 1).arg(first + shown)));
+    QVERIFY2(first <= 101 && 101 < first + shown,
+             qPrintable(QString("lines %1-%2 shown").arg(first + 1).arg(first + shown)));
   }
 
   void selectionRunsAlone() {
@@ -246,7 +248,8 @@ private slots:
     for (TEditForm* w : windows) QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 10000);
     QVERIFY2(t.elapsed() < 2500, "the runs waited for each other");
     QSet<QString> pids;
-    for (TEditForm* w : windows) pids << qobject_cast<TResultGrid*>(w->Panel->CompList.value(0))->Model()->VTGetText(0, 0);
+    for (TEditForm* w : windows)
+      pids << qobject_cast<TResultGrid*>(w->Panel->CompList.value(0))->Model()->VTGetText(0, 0);
     pids << m_connection->DB.query("select pg_backend_pid()").value(0).value(0).toString();
     QCOMPARE(pids.size(), 4);
   }
@@ -308,8 +311,9 @@ private slots:
 
   void sqlite() {
     const QString file = testenv::tempPath("run.db");
-    QVERIFY(testenv::sqliteExec(file, "create table t(id integer, name varchar(10)); "
-                                      "insert into t values (1, 'one   '), (2, null);"));
+    QVERIFY(testenv::sqliteExec(file,
+                                "create table t(id integer, name varchar(10)); "
+                                "insert into t values (1, 'one   '), (2, null);"));
     connectTo(testenv::sqliteConnectionString(file));
     TEditForm* w = newWindow();
     QVERIFY(Run(w, "select id, name from t order by id; select count(*) as c from t; select * from nowhere"));

@@ -16,8 +16,7 @@ QMessageBox::StandardButton ScriptedUi::message(QWidget*, const QString& caption
   return QMessageBox::NoButton;
 }
 
-std::optional<QString> ScriptedUi::input(QWidget*, const QString& caption, const QString& prompt,
-                                         const QString&) {
+std::optional<QString> ScriptedUi::input(QWidget*, const QString& caption, const QString& prompt, const QString&) {
   boxes.append({caption, prompt, QMessageBox::NoIcon, QMessageBox::Ok | QMessageBox::Cancel});
   return inputs.isEmpty() ? std::nullopt : inputs.takeFirst();
 }

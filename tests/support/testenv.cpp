@@ -17,8 +17,8 @@ namespace {
 QTemporaryDir* g_dir = nullptr;
 
 QString odbcDriverPath(const char* file) {
-  for (const char* dir : {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc",
-                          "/usr/lib/odbc", "/usr/local/lib/odbc"}) {
+  for (const char* dir :
+       {"/usr/lib/x86_64-linux-gnu/odbc", "/usr/lib/aarch64-linux-gnu/odbc", "/usr/lib/odbc", "/usr/local/lib/odbc"}) {
     QString p = QString::fromLatin1(dir) + "/" + file;
     if (QFile::exists(p)) return p;
   }
@@ -36,7 +36,10 @@ void writeFile(const QString& path, const QString& text) {
 void init() {
   g_dir = new QTemporaryDir(QDir::tempPath() + "/tarvenix-test-XXXXXX");
   if (!g_dir->isValid()) qFatal("cannot create a temporary folder");
-  std::atexit([] { delete g_dir; g_dir = nullptr; });
+  std::atexit([] {
+    delete g_dir;
+    g_dir = nullptr;
+  });
 
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // Settings, caches and everything else the program keeps per user go into the temp folder.
@@ -51,8 +54,8 @@ void init() {
             QStringLiteral("[%1]\nDescription=PostgreSQL ODBC driver (Unicode version)\nDriver=%2\n\n"
                            "[%3]\nDescription=SQLite3 ODBC Driver\nDriver=%4\n\n"
                            "[%5]\nDescription=TDS driver (Sybase/MS SQL)\nDriver=%6\n")
-                .arg(PgDriver, odbcDriverPath("psqlodbcw.so"), SqliteDriver,
-                     odbcDriverPath("libsqlite3odbc.so"), TdsDriver, odbcDriverPath("libtdsodbc.so")));
+                .arg(PgDriver, odbcDriverPath("psqlodbcw.so"), SqliteDriver, odbcDriverPath("libsqlite3odbc.so"),
+                     TdsDriver, odbcDriverPath("libtdsodbc.so")));
   writeFile(tempPath("odbc/odbc.ini"),
             QStringLiteral("[%1]\nDescription=Tarvenix test PostgreSQL\nDriver=%2\nServername=%3\n"
                            "Port=%4\nDatabase=postgres\n")
@@ -100,8 +103,8 @@ static bool runTool(const QString& program, const QStringList& args, const QStri
 
 bool pgExec(const QString& sql, const QString& database) {
   return runTool(QStringLiteral("psql"),
-                 {"-h", pgHost(), "-p", QString::number(pgPort()), "-U", "postgres", "-d", database,
-                  "-qAt", "-v", "ON_ERROR_STOP=1"},
+                 {"-h", pgHost(), "-p", QString::number(pgPort()), "-U", "postgres", "-d", database, "-qAt", "-v",
+                  "ON_ERROR_STOP=1"},
                  sql);
 }
 

@@ -40,12 +40,12 @@ QString scriptPath(const QString& name);
 } // namespace testenv
 
 // Like QTEST_MAIN, with the test environment set up first.
-#define TARVENIX_TEST_MAIN(TestObject)                                                           \
-  int main(int argc, char** argv) {                                                             \
-    testenv::init();                                                                             \
-    QApplication app(argc, argv);                                                                \
-    app.setAttribute(Qt::AA_Use96Dpi, true);                                                     \
-    TestObject tc;                                                                               \
-    QTEST_SET_MAIN_SOURCE_PATH                                                                   \
-    return QTest::qExec(&tc, argc, argv);                                                        \
+#define TARVENIX_TEST_MAIN(TestObject)       \
+  int main(int argc, char** argv) {          \
+    testenv::init();                         \
+    QApplication app(argc, argv);            \
+    app.setAttribute(Qt::AA_Use96Dpi, true); \
+    TestObject tc;                           \
+    QTEST_SET_MAIN_SOURCE_PATH               \
+    return QTest::qExec(&tc, argc, argv);    \
   }
