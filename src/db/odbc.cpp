@@ -44,9 +44,17 @@ QList<Diagnostic> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle) {
     d.text = stripVendorPrefix(fromWide(text.data(), wideLength(text.data(), qsizetype(text.size()))));
     // libpq ends its messages with a line break; blanks (a PRINT's indent) stay.
     while (d.text.endsWith(QLatin1Char('\n')) || d.text.endsWith(QLatin1Char('\r'))) d.text.chop(1);
+    d.text = withoutGenericTail(d.text);
     result.append(d);
   }
   return result;
+}
+
+QString withoutGenericTail(const QString& text) {
+  // The PostgreSQL driver ends the server's error with ";", a line break and its own words
+  // for the failed call, which tell the user nothing the server's message does not.
+  static const QString tail = QStringLiteral(";\nError while executing the query");
+  return text.endsWith(tail) && text.size() > tail.size() ? text.left(text.size() - tail.size()) : text;
 }
 
 QString stripVendorPrefix(const QString& text) {

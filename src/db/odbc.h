@@ -42,6 +42,8 @@ QList<Diagnostic> diagnostics(SQLSMALLINT handleType, SQLHANDLE handle);
 
 // "[unixODBC][FreeTDS][SQL Server]Login failed" -> "Login failed".
 QString stripVendorPrefix(const QString& text);
+// A driver's message without the generic words some drivers add after the server's own.
+QString withoutGenericTail(const QString& text);
 
 // An Error of the given error records (the first one's state and code); a generic one
 // naming the failed call when the driver left none.

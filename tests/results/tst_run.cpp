@@ -96,12 +96,10 @@ private slots:
         << "select 'ab'::char(10) as c, null::varchar(5) as v, null::int as i, 'x  '::text as t"
         << QStringList{"grid c,v,i,t: ab||null|x"};
     QTest::newRow("syntax error first") << "selec 1; select 2 as a"
-                                        << QStringList{
-                                               "red: ERROR: syntax error at or near \"selec\";|"
-                                               "Error while executing the query"};
+                                        << QStringList{"red: ERROR: syntax error at or near \"selec\""};
     QTest::newRow("error in the third statement")
         << "select 1 as a; select 2 as b; select 1/0; select 3 as c"
-        << QStringList{"grid a: 1", "grid b: 2", "red: ERROR: division by zero;|Error while executing the query"};
+        << QStringList{"grid a: 1", "grid b: 2", "red: ERROR: division by zero"};
     QTest::newRow("long value cut")
         << "select repeat('ab', 200) as t, repeat('x', 10 * 1024 * 1024) as big"
         << QStringList{"grid t,big: " + QString("ab").repeated(150) + " <...>|" + QString(300, 'x') + " <...>"};
