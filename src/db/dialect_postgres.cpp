@@ -52,15 +52,24 @@ QString pgCatalogueCondition(const CatalogueKinds& kinds) {
   return c;
 }
 
+// The source of an entry: one function's as the server gives it; several overloads' one after
+// another, each statement ended with ";" so that the text runs as it is shown.
+QString overloadsSource() {
+  return QStringLiteral(
+      "case when count(*) = 1 then min(coalesce(pg_catalog.pg_get_functiondef(p.oid), ''))\n"
+      "  else string_agg(rtrim(coalesce(pg_catalog.pg_get_functiondef(p.oid), ''), E'\\n') || ';', E'\\n'"
+      " order by p.oid) end");
+}
+
 } // namespace
 
 QString PostgresDialect::catalogueQuery(const CatalogueKinds& kinds) const {
   // Overloads share a name, and a schema and a name are what identify an entry; they become
   // one entry whose source holds every overload. The server keeps no creation or
   // modification time of a function.
-  return QStringLiteral(
-             "select n.nspname, p.proname, null::timestamp, null::timestamp,\n"
-             "  string_agg(coalesce(pg_catalog.pg_get_functiondef(p.oid), ''), E'\\n' order by p.oid),\n"
+  return QStringLiteral("select n.nspname, p.proname, null::timestamp, null::timestamp,\n  ") + overloadsSource() +
+         QStringLiteral(
+             ",\n"
              "  case when bool_and(p.prokind = 'p') then 'P' else 'FN' end\n"
              "from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
              "where") +
@@ -121,9 +130,9 @@ namespace db {
 
 QString PostgresDialect::reloadObjectQuery(const QString& owner, const QString& name) const {
   // The same entry the catalogue made: every overload's source in one text, no dates.
-  return QStringLiteral(
-             "select null::timestamp, null::timestamp,\n"
-             "  string_agg(coalesce(pg_catalog.pg_get_functiondef(p.oid), ''), E'\\n' order by p.oid)\n"
+  return QStringLiteral("select null::timestamp, null::timestamp,\n  ") + overloadsSource() +
+         QStringLiteral(
+             "\n"
              "from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
              "where (p.prokind = 'p' or (p.prokind = 'f' and not p.proretset))\n"
              "  and n.nspname = ") +

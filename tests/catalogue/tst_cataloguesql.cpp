@@ -2,6 +2,7 @@
 // SQLite ones read from real databases (entries, owners, calls), without a window.
 #include <QtTest>
 
+#include "catalogue/catalogue.h"
 #include "catalogue/catalogueread.h"
 #include "catfixture.h"
 #include "db/connection.h"
@@ -111,6 +112,19 @@ private slots:
     QCOMPARE(fact->ModifyDate, 0.0);
     QVERIFY(!c.dict.value("app.doit")->IsFunc);
     QCOMPARE(c.dict.value("public.over")->Definition.toString().count("CREATE OR REPLACE FUNCTION public.over("), 2);
+    // Several overloads run as shown: each statement ends with ";". One function alone is the
+    // server's text to the letter. The re-read gives the same entry.
+    const QString over = c.dict.value("public.over")->Definition.toString();
+    QCOMPARE(over.count("$function$\n;"), 0);
+    QCOMPARE(over.count("$function$;"), 2);
+    m_pg.execute(over);
+    QCOMPARE(fact->Definition.toString(),
+             m_pg.query("select pg_get_functiondef('public.fact'::regproc)").value(0).value(0).toString());
+    TPrcInfo reread;
+    reread.Owner = "public";
+    reread.Name = "over";
+    TCatalogue::Reload(m_pg, reread);
+    QCOMPARE(reread.Definition.toString(), over);
     QVERIFY(c.dict.value("public.big_body")->Definition.toString().size() > 100000);
     QVERIFY(c.dict.value("отчёты.Сводка")->Definition.toString().contains("'Итого: '"));
     // The server's order: by name, then owner.
