@@ -58,8 +58,7 @@ void TestPostgres::errorKeepsEarlierResults_data() {
   QTest::addColumn<QString>("batch");
   QTest::addColumn<QStringList>("trace");
   QTest::newRow("second statement fails, third does not run")
-      << "select 1 as a; select 1/0; select 3 as c"
-      << QStringList{"R a: 1", "E ERROR: division by zero"};
+      << "select 1 as a; select 1/0; select 3 as c" << QStringList{"R a: 1", "E ERROR: division by zero"};
   // The driver drops the notices of a statement that fails; those of earlier ones stay.
   QTest::newRow("messages before the error come first")
       << "do $$ begin raise notice 'before'; end $$; do $$ begin raise exception 'boom'; end $$"
