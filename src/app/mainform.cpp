@@ -73,9 +73,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMainForm::~TMainForm() {
-  // The panel's tree reads the catalogue's entries in place; it lets go of them before
-  // the catalogue (a member) goes.
+  // The windows and panels use the connection service and the catalogue, members that go
+  // before QWidget's destructor would free the child widgets: they go first.
   delete CataloguePanel;
+  qDeleteAll(EditForms());
+  delete ConnectForm;
 }
 
 void TMainForm::WireCatalogue() {
