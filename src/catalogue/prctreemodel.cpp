@@ -123,8 +123,10 @@ void TPrcTreeModel::fetchMore(const QModelIndex& parent) {
   const auto* callees = node->info->SubPrcList.get();
   if (!callees || callees->empty()) {
     // The row had an expand button on trust; now that it is known to have no children the
-    // view must ask again.
-    emit dataChanged(parent, parent);
+    // view must ask again, and paint the whole row anew: the button lies left of the first
+    // cell, where a change of that cell alone is not repainted.
+    const QModelIndex last = parent.siblingAtColumn(ColumnCount - 1);
+    emit dataChanged(parent.siblingAtColumn(0), last.isValid() ? last : parent);
     return;
   }
   beginInsertRows(parent, 0, int(callees->size()) - 1);

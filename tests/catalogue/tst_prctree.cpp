@@ -30,6 +30,19 @@ namespace {
 
 QString g_pgDb;
 
+// Collects what a widget was asked to repaint.
+class PaintWatcher : public QObject {
+public:
+  explicit PaintWatcher(QWidget* w) { w->installEventFilter(this); }
+  QRegion region;
+
+protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) region += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
 void connectAndLoad(TMainForm& f, const QString& connection, bool functions = true) {
   f.Connection.LoadOptions.LoadPrc = true;
   f.Connection.LoadOptions.LoadFun = functions;
@@ -370,8 +383,9 @@ private slots:
     QVERIFY(!f.CataloguePanel->PrcModel->hasChildren(only));
   }
 
-  // An entry found to call nothing loses its expand arrow, in a catalogue of any size (the
-  // view is told while it lays the row out).
+  // An entry found to call nothing loses its expand arrow on the screen, in a catalogue of any
+  // size: the arrow lies left of the row's first cell, so the repaint must reach there (a
+  // grab of the view would paint it anew and hide the fault; what was repainted tells).
   void calleelessRowLosesItsArrow_data() {
     QTest::addColumn<int>("entries");
     QTest::newRow("small") << 20;
@@ -385,7 +399,6 @@ private slots:
       list.push_back(std::make_unique<TPrcInfo>());
       list.back()->Owner = "dbo";
       list.back()->Name = QString("p%1").arg(i, 5, 10, QChar('0'));
-      list.back()->Definition = QString("create procedure p%1 as select 1").arg(i);
     }
     TPrcTreeModel& model = *f.CataloguePanel->PrcModel;
     QTreeView& view = *f.CataloguePanel->PrcVT;
@@ -396,26 +409,29 @@ private slots:
     QApplication::setActiveWindow(&f);
     QVERIFY(QTest::qWaitForWindowActive(&f));
     view.setFocus();
-    const QModelIndex row = model.index(2, 0);
-    view.setCurrentIndex(row);
-    auto branch = [&](const QModelIndex& i) {
-      const QRect r = view.visualRect(i);
-      return view.viewport()->grab(QRect(0, r.top(), r.left(), r.height())).toImage();
+    view.setCurrentIndex(model.index(2, 0));
+    PaintWatcher painted(view.viewport());
+    auto arrowOf = [&](int row) {
+      const QRect r = view.visualRect(model.index(row, 0));
+      return QRect(0, r.top(), r.left(), r.height());
     };
-    const QImage withArrow = branch(model.index(3, 0));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    QCOMPARE(lookups, 1);
-    QVERIFY(!model.hasChildren(row));
-    // Whatever the view laid out: it shows no arrow on the row now.
-    QTest::qWait(50);
-    QVERIFY(branch(row) != withArrow);
-    // A double click on the next row does the same.
-    const QRect r = view.visualRect(model.index(3, 0));
+    // Right on one row after another, then a double click on the next.
+    for (int i = 2; i <= 4; ++i) {
+      if (i > 2) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+      QTest::qWait(20);
+      painted.region = {};
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+      QCOMPARE(lookups, i - 1);
+      QVERIFY(!model.hasChildren(model.index(i, 0)));
+      QTRY_VERIFY2(painted.region.contains(arrowOf(i)), qPrintable(QString::number(i)));
+    }
+    const QRect r = view.visualRect(model.index(5, 0));
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, r.center());
+    QTest::qWait(20);
+    painted.region = {};
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, r.center());
-    QCOMPARE(lookups, 2);
-    QTest::qWait(50);
-    QVERIFY(branch(model.index(3, 0)) != withArrow);
+    QCOMPARE(lookups, 4);
+    QTRY_VERIFY(painted.region.contains(arrowOf(5)));
     model.Clear();
   }
 
