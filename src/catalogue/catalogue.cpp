@@ -17,8 +17,9 @@ void TCatalogue::Load(db::Connection& connection, const db::CatalogueKinds& kind
   catalogue::LoadHooks hooks;
   hooks.stopRequested = [this] { return FStopLoading; };
   hooks.every200 = progress;
+  hooks.blocking = Blocking;
   catalogue::ReadEntries(connection, kinds, PrcList, PrcDict, hooks);
-  Owners = catalogue::ReadOwners(connection, kinds);
+  Owners = catalogue::ReadOwners(connection, kinds, hooks);
 }
 
 void TCatalogue::LoadFile(const QString& fileName, const Progress& progress) {
@@ -43,8 +44,12 @@ void TCatalogue::FindSubPrcs(db::Connection& connection, TPrcInfo& info) const {
   catalogue::ReadDependencies(connection, info, PrcDict);
 }
 
-void TCatalogue::Reload(db::Connection& connection, TPrcInfo& info) {
-  const auto rows = connection.query(connection.dialect().reloadObjectQuery(info.Owner, info.Name));
+void TCatalogue::Reload(db::Connection& connection, TPrcInfo& info) const {
+  QList<QList<db::Value>> rows;
+  const auto read = [&] { rows = connection.query(connection.dialect().reloadObjectQuery(info.Owner, info.Name)); };
+  if (Blocking) Blocking(read);
+  else
+    read();
   if (rows.isEmpty() || rows.first().size() < 3) throw std::runtime_error("Объект не обнаружен.");
   const auto& row = rows.first();
   // The entry changes only once the whole row was read.

@@ -27,6 +27,9 @@ public:
   QStringList Owners;
   // Asks the load going on to stop.
   bool FStopLoading = false;
+  // Runs the calls that may wait long for the server; null runs them at once. The catalogue
+  // panel runs them aside, so that the window paints and takes Esc while the server works.
+  std::function<void(const std::function<void()>&)> Blocking;
 
   // Called with the number of entries done: every 200 from the server, 500 from a file.
   using Progress = std::function<void(qsizetype count)>;
@@ -48,5 +51,5 @@ public:
   void FindSubPrcs(db::Connection& connection, TPrcInfo& info) const;
   // Reads the entry's source and dates again; throws with the reason, leaving the entry
   // as it was.
-  static void Reload(db::Connection& connection, TPrcInfo& info);
+  void Reload(db::Connection& connection, TPrcInfo& info) const;
 };

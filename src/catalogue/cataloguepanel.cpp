@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -20,6 +21,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/prctreemodel.h"
+#include "common/background.h"
 #include "common/statuspanels.h"
 #include "common/uiutils.h"
 #include "connection/connectionservice.h"
@@ -95,6 +97,9 @@ void ExpandNode(QTreeView* vt, TPrcTreeModel* model, const QModelIndex& node, st
 TCataloguePanel::TCataloguePanel(TCatalogue& catalogue, TConnectionService& connection, QWidget* parent)
     : QWidget(parent), Catalogue(catalogue), m_connection(connection) {
   setObjectName(QStringLiteral("PanelLeft"));
+  // A statement the server holds up must not freeze the window: it runs aside while this
+  // thread paints and takes Esc (the window is frozen meanwhile).
+  Catalogue.Blocking = RunAside;
   CreateMenus();
   CreateControls();
   SetupPrcVT();
@@ -319,7 +324,11 @@ void TCataloguePanel::FillOwners() {
   SetComboWidth(cbOwner);
 }
 
-void TCataloguePanel::StopLoading() { Catalogue.FStopLoading = true; }
+void TCataloguePanel::StopLoading() {
+  Catalogue.FStopLoading = true;
+  // A statement the server is still working on ends at once.
+  if (m_connection.IsOpen()) m_connection.DB.cancel();
+}
 
 void TCataloguePanel::LoadObjList() {
   if (!m_connection.CheckConnect(this)) return;
@@ -364,8 +373,16 @@ void TCataloguePanel::LoadObjList() {
                              QMessageBox::Information);
     });
   } catch (const std::exception& e) {
-    const QString message = QString::fromUtf8(e.what());
-    fail([&] { platform::showError(this, QStringLiteral("Ошибка при загрузке объектов базы данных:"), message); });
+    // Esc cancels the statement, whose error then only says so.
+    if (Catalogue.FStopLoading) {
+      fail([this] {
+        platform::ui().message(this, QStringLiteral("Загрузка"), QStringLiteral("Загрузка прервана пользователем."),
+                               QMessageBox::Information);
+      });
+    } else {
+      const QString message = QString::fromUtf8(e.what());
+      fail([&] { platform::showError(this, QStringLiteral("Ошибка при загрузке объектов базы данных:"), message); });
+    }
   }
   emit FreezeRequested(false);
 }
@@ -417,11 +434,21 @@ void TCataloguePanel::FindSubPrcs(TPrcInfo* info) {
 void TCataloguePanel::mnReloadInfoClick() {
   TPrcInfo* info = FocusedPrcInfo();
   if (!info || !m_connection.CheckConnect(this)) return;
+  QString error;
+  // Frozen while the server answers, so nothing else reaches the connection; the focus comes
+  // back where it was.
+  const QPointer<QWidget> focused = QApplication::focusWidget();
+  emit FreezeRequested(true);
   try {
     platform::CursorGuard wait(platform::CursorGuard::Sql);
-    TCatalogue::Reload(m_connection.DB, *info);
+    Catalogue.Reload(m_connection.DB, *info);
   } catch (const std::exception& e) {
-    platform::showError(this, QStringLiteral("Ошибка при обновлении объекта:"), QString::fromUtf8(e.what()));
+    error = QString::fromUtf8(e.what());
+  }
+  emit FreezeRequested(false);
+  if (focused) focused->setFocus();
+  if (!error.isEmpty()) {
+    platform::showError(this, QStringLiteral("Ошибка при обновлении объекта:"), error);
     return;
   }
   PrcInfoChanged(info);

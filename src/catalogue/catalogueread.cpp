@@ -33,6 +33,12 @@ void ReadEntry(const QList<db::Value>& row, QHash<QString, QString>& owners, TPr
   if (list.size() % 200 == 0 && hooks.every200) hooks.every200(qsizetype(list.size()));
 }
 
+void Blocking(const LoadHooks& hooks, const std::function<void()>& call) {
+  if (hooks.blocking) hooks.blocking(call);
+  else
+    call();
+}
+
 } // namespace
 
 void ReadEntries(db::Connection& connection, const db::CatalogueKinds& kinds, TPrcList& list, TPrcDict& dict,
@@ -41,17 +47,21 @@ void ReadEntries(db::Connection& connection, const db::CatalogueKinds& kinds, TP
   // cursor in strings of their own size, which the entries keep.
   QHash<QString, QString> owners;
   db::Cursor cursor(connection, connection.dialect().catalogueQuery(kinds), kCatalogueTimeout);
-  for (db::Cursor::Event e; (e = cursor.next()) != db::Cursor::Event::Done;) {
+  // The statement runs, and the server may hold it up, in the first next().
+  db::Cursor::Event e = db::Cursor::Event::Done;
+  Blocking(hooks, [&] { e = cursor.next(); });
+  for (; e != db::Cursor::Event::Done; e = cursor.next()) {
     if (e != db::Cursor::Event::ResultSet) continue;
     while (cursor.fetch()) ReadEntry(cursor.row(), owners, list, dict, hooks);
     break;
   }
 }
 
-QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kinds) {
+QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kinds, const LoadHooks& hooks) {
+  QList<QList<db::Value>> rows;
+  Blocking(hooks, [&] { rows = connection.query(connection.dialect().catalogueOwnersQuery(kinds)); });
   QStringList owners;
-  for (const auto& row : connection.query(connection.dialect().catalogueOwnersQuery(kinds)))
-    owners.append(row.value(0).toString());
+  for (const auto& row : rows) owners.append(row.value(0).toString());
   return owners;
 }
 

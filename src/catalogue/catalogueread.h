@@ -19,13 +19,15 @@ struct LoadHooks {
   std::function<bool()> stopRequested;
   // Called with the number of entries after every 200th.
   std::function<void(qsizetype count)> every200;
+  // Runs the calls that may wait long for the server (the statement itself); null: at once.
+  std::function<void(const std::function<void()>&)> blocking;
 };
 
 // Appends the entries to list and dict in the order the server sends them. Throws the
 // server's error, EStopOperation, or std::runtime_error "Duplicates not allowed".
 void ReadEntries(db::Connection& connection, const db::CatalogueKinds& kinds, TPrcList& list, TPrcDict& dict,
                  const LoadHooks& hooks = {});
-QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kinds);
+QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kinds, const LoadHooks& hooks = {});
 
 // Looks up what info calls. With at least one row from the server info gets a SubPrcList
 // of the rows found in dict (possibly none); with no row it keeps none, so a later lookup

@@ -123,7 +123,7 @@ private slots:
     TPrcInfo reread;
     reread.Owner = "public";
     reread.Name = "over";
-    TCatalogue::Reload(m_pg, reread);
+    TCatalogue().Reload(m_pg, reread);
     QCOMPARE(reread.Definition.toString(), over);
     QVERIFY(c.dict.value("public.big_body")->Definition.toString().size() > 100000);
     QVERIFY(c.dict.value("отчёты.Сводка")->Definition.toString().contains("'Итого: '"));

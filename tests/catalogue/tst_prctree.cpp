@@ -19,6 +19,7 @@
 #include "catfixture.h"
 #include "common/statuspanels.h"
 #include "connection/connectform.h"
+#include "db/connection.h"
 #include "db/value.h"
 #include "editor/editform.h"
 #include "editor/synedit.h"
@@ -229,7 +230,8 @@ private slots:
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
     });
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
-    QCOMPARE(progress, QString("Загружено объектов: 200"));
+    // The window serves its events while the server works on the statement: Esc lands there.
+    QCOMPARE(progress, QString("Получение списка объектов из БД..."));
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].caption, QString("Загрузка"));
     QCOMPARE(ui.boxes[0].text, QString("Загрузка прервана пользователем."));
@@ -244,6 +246,40 @@ private slots:
     QVERIFY(f.CataloguePanel->PrcVT->isEnabled());
 
     // The next load starts afresh.
+    ui.boxes.clear();
+    f.LoadObjList();
+    QVERIFY(ui.boxes.isEmpty());
+    QCOMPARE(f.CataloguePanel->PrcModel->rowCount(), catfixture::pgEntryCount());
+  }
+
+  // The server holds the catalogue's statement up (pg_proc locked): the window still paints
+  // and takes Esc, which cancels the statement at once.
+  void loadHeldUpByTheServerStaysResponsive() {
+    ScriptedUi ui;
+    TMainForm f;
+    showActive(f);
+    // Connected first: connecting reads pg_proc too.
+    f.Connection.DB.open(testenv::pgConnectionString(g_pgDb));
+    db::Connection locker;
+    locker.open(testenv::pgConnectionString(g_pgDb));
+    locker.execute("begin; lock table pg_catalog.pg_proc in access exclusive mode");
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    QElapsedTimer t;
+    QTimer::singleShot(1000, &f, [&] {
+      t.start();
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
+    });
+    f.LoadObjList();
+    QVERIFY2(t.isValid() && t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].text, QString("Загрузка прервана пользователем."));
+    QVERIFY(!f.IsFrozen());
+    locker.execute("rollback");
+    // The connection stays usable: the next load reads everything.
     ui.boxes.clear();
     f.LoadObjList();
     QVERIFY(ui.boxes.isEmpty());

@@ -1,0 +1,10 @@
+#pragma once
+// Work that may block for long, such as a statement the server holds up, without freezing
+// the windows.
+#include <functional>
+
+// Runs work on a thread of its own while this, the user-interface thread, keeps serving its
+// events (paints, and the key that stops the work), and returns once work is done, rethrowing
+// what it threw. The caller keeps its windows from starting anything that touches what work
+// uses meanwhile (the main window freezes itself).
+void RunAside(const std::function<void()>& work);
