@@ -298,6 +298,7 @@ void TCataloguePanel::mnExpandClick() {
 void TCataloguePanel::mnCollapseAllClick() { PrcVT->collapseAll(); }
 
 void TCataloguePanel::SetFrozen(bool frozen) {
+  m_frozen = frozen;
   FilterBar->setEnabled(!frozen);
   PrcVT->setEnabled(!frozen);
 }
@@ -433,7 +434,9 @@ void TCataloguePanel::FindSubPrcs(TPrcInfo* info) {
 
 void TCataloguePanel::mnReloadInfoClick() {
   TPrcInfo* info = FocusedPrcInfo();
-  if (!info || !m_connection.CheckConnect(this)) return;
+  // While a load or another re-read waits for the server (the docked editor's F5 still
+  // reaches here), the connection is busy.
+  if (!info || m_frozen || !m_connection.CheckConnect(this)) return;
   QString error;
   // Frozen while the server answers, so nothing else reaches the connection; the focus comes
   // back where it was.

@@ -111,4 +111,5 @@ private:
 
   TConnectionService& m_connection;
   int FSelCount = 0;
+  bool m_frozen = false;
 };
