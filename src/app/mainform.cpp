@@ -20,7 +20,6 @@
 #include "connection/connectform.h"
 #include "editor/editform.h"
 #include "editor/synedit.h"
-#include "platform/cursorguard.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
 

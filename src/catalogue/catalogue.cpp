@@ -46,10 +46,7 @@ void TCatalogue::FindSubPrcs(db::Connection& connection, TPrcInfo& info) const {
 
 void TCatalogue::Reload(db::Connection& connection, TPrcInfo& info) const {
   QList<QList<db::Value>> rows;
-  const auto read = [&] { rows = connection.query(connection.dialect().reloadObjectQuery(info.Owner, info.Name)); };
-  if (Blocking) Blocking(read);
-  else
-    read();
+  Blocking([&] { rows = connection.query(connection.dialect().reloadObjectQuery(info.Owner, info.Name)); });
   if (rows.isEmpty() || rows.first().size() < 3) throw std::runtime_error("Объект не обнаружен.");
   const auto& row = rows.first();
   // The entry changes only once the whole row was read.

@@ -27,9 +27,9 @@ public:
   QStringList Owners;
   // Asks the load going on to stop.
   bool FStopLoading = false;
-  // Runs the calls that may wait long for the server; null runs them at once. The catalogue
+  // Runs the calls that may wait long for the server; by default at once. The catalogue
   // panel runs them aside, so that the window paints and takes Esc while the server works.
-  std::function<void(const std::function<void()>&)> Blocking;
+  std::function<void(const std::function<void()>&)> Blocking = [](const std::function<void()>& call) { call(); };
 
   // Called with the number of entries done: every 200 from the server, 500 from a file.
   using Progress = std::function<void(qsizetype count)>;

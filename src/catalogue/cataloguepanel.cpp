@@ -335,7 +335,6 @@ void TCataloguePanel::LoadObjList() {
   if (!m_connection.CheckConnect(this)) return;
   ClearContent();
   std::optional<platform::CursorGuard> wait(std::in_place, platform::CursorGuard::Sql);
-  Catalogue.FStopLoading = false;
   MainStatusBar->setPanelText(1, QStringLiteral("Получение списка объектов из БД..."));
   MainStatusBar->repaint();
   // "Таблицы" and "Представления" are the tables window's to load.
@@ -368,13 +367,9 @@ void TCataloguePanel::LoadObjList() {
     // The tables window shows itself here when it holds tables and the tree holds none.
     if (!empty) cbPrcName->setFocus();
     emit Loaded(empty);
-  } catch (const EStopOperation&) {
-    fail([this] {
-      platform::ui().message(this, QStringLiteral("Загрузка"), QStringLiteral("Загрузка прервана пользователем."),
-                             QMessageBox::Information);
-    });
   } catch (const std::exception& e) {
-    // Esc cancels the statement, whose error then only says so.
+    // Esc either ends the load between rows (EStopOperation) or cancels the statement, whose
+    // error then only says so.
     if (Catalogue.FStopLoading) {
       fail([this] {
         platform::ui().message(this, QStringLiteral("Загрузка"), QStringLiteral("Загрузка прервана пользователем."),

@@ -33,12 +33,6 @@ void ReadEntry(const QList<db::Value>& row, QHash<QString, QString>& owners, TPr
   if (list.size() % 200 == 0 && hooks.every200) hooks.every200(qsizetype(list.size()));
 }
 
-void Blocking(const LoadHooks& hooks, const std::function<void()>& call) {
-  if (hooks.blocking) hooks.blocking(call);
-  else
-    call();
-}
-
 } // namespace
 
 void ReadEntries(db::Connection& connection, const db::CatalogueKinds& kinds, TPrcList& list, TPrcDict& dict,
@@ -49,7 +43,7 @@ void ReadEntries(db::Connection& connection, const db::CatalogueKinds& kinds, TP
   db::Cursor cursor(connection, connection.dialect().catalogueQuery(kinds), kCatalogueTimeout);
   // The statement runs, and the server may hold it up, in the first next().
   db::Cursor::Event e = db::Cursor::Event::Done;
-  Blocking(hooks, [&] { e = cursor.next(); });
+  hooks.blocking([&] { e = cursor.next(); });
   for (; e != db::Cursor::Event::Done; e = cursor.next()) {
     if (e != db::Cursor::Event::ResultSet) continue;
     while (cursor.fetch()) ReadEntry(cursor.row(), owners, list, dict, hooks);
@@ -59,7 +53,7 @@ void ReadEntries(db::Connection& connection, const db::CatalogueKinds& kinds, TP
 
 QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kinds, const LoadHooks& hooks) {
   QList<QList<db::Value>> rows;
-  Blocking(hooks, [&] { rows = connection.query(connection.dialect().catalogueOwnersQuery(kinds)); });
+  hooks.blocking([&] { rows = connection.query(connection.dialect().catalogueOwnersQuery(kinds)); });
   QStringList owners;
   for (const auto& row : rows) owners.append(row.value(0).toString());
   return owners;

@@ -19,8 +19,9 @@ struct LoadHooks {
   std::function<bool()> stopRequested;
   // Called with the number of entries after every 200th.
   std::function<void(qsizetype count)> every200;
-  // Runs the calls that may wait long for the server (the statement itself); null: at once.
-  std::function<void(const std::function<void()>&)> blocking;
+  // Runs the calls that may wait long for the server (the statement itself); by default at
+  // once.
+  std::function<void(const std::function<void()>&)> blocking = [](const std::function<void()>& call) { call(); };
 };
 
 // Appends the entries to list and dict in the order the server sends them. Throws the

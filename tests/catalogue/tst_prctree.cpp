@@ -648,21 +648,15 @@ private slots:
     QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("save");
     QTest::addColumn<QString>("error");
-    QTest::newRow("file") << QStringList{"a.dbl"} << "a.dbl"
-                          << ""
-                          << "";
-    QTest::newRow("--open") << QStringList{"--open", "b.dbl"} << "b.dbl"
-                            << ""
-                            << "";
-    QTest::newRow("--save-catalogue") << QStringList{"--connect", "DSN=x", "--save-catalogue", "c.dbl"} << ""
-                                      << "c.dbl"
-                                      << "";
-    QTest::newRow("--save-catalogue without --connect") << QStringList{"--save-catalogue=c.dbl"} << ""
-                                                        << "c.dbl"
-                                                        << "--save-catalogue needs --connect";
-    QTest::newRow("two files") << QStringList{"a.dbl", "b.dbl"} << "a.dbl"
-                               << ""
-                               << "unexpected argument: b.dbl";
+    // clang-format off
+    QTest::newRow("file") << QStringList{"a.dbl"} << "a.dbl" << "" << "";
+    QTest::newRow("--open") << QStringList{"--open", "b.dbl"} << "b.dbl" << "" << "";
+    QTest::newRow("--save-catalogue")
+        << QStringList{"--connect", "DSN=x", "--save-catalogue", "c.dbl"} << "" << "c.dbl" << "";
+    QTest::newRow("--save-catalogue without --connect")
+        << QStringList{"--save-catalogue=c.dbl"} << "" << "c.dbl" << "--save-catalogue needs --connect";
+    QTest::newRow("two files") << QStringList{"a.dbl", "b.dbl"} << "a.dbl" << "" << "unexpected argument: b.dbl";
+    // clang-format on
   }
   void commandLine() {
     QFETCH(QStringList, args);
