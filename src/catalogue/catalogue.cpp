@@ -41,7 +41,7 @@ std::vector<const TPrcInfo*> TCatalogue::Entries() const {
 }
 
 void TCatalogue::FindSubPrcs(db::Connection& connection, TPrcInfo& info) const {
-  catalogue::ReadDependencies(connection, info, PrcDict);
+  Blocking([&] { catalogue::ReadDependencies(connection, info, PrcDict); });
 }
 
 void TCatalogue::Reload(db::Connection& connection, TPrcInfo& info) const {

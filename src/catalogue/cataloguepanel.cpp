@@ -82,9 +82,11 @@ void ExpandNode(QTreeView* vt, TPrcTreeModel* model, const QModelIndex& node, st
                 bool& stop) {
   TPrcInfo* entry = model->Entry(node);
   if (stop || std::find(visited.begin(), visited.end(), entry) != visited.end()) return;
-  // The view defers its own fetching to its next layout; the children are needed now.
-  if (model->canFetchMore(node)) model->fetchMore(node);
-  // A node known to have no children counts as expanded but shows nothing to expand.
+  // Looked up before expanding, so that a node known to call nothing is not expanded.
+  if (!model->FetchCallees(node)) {
+    stop = true;
+    return;
+  }
   if (model->hasChildren(node)) vt->expand(node);
   visited.push_back(entry);
   stop = visited.size() == kExpandLimit;
@@ -98,11 +100,20 @@ TCataloguePanel::TCataloguePanel(TCatalogue& catalogue, TConnectionService& conn
     : QWidget(parent), Catalogue(catalogue), m_connection(connection) {
   setObjectName(QStringLiteral("PanelLeft"));
   // A statement the server holds up must not freeze the window: it runs aside while this
-  // thread paints and takes Esc (the window is frozen meanwhile).
-  Catalogue.Blocking = RunAside;
+  // thread paints and takes Esc. The window is frozen meanwhile, so that nothing else
+  // reaches the connection: a load freezes it itself, a short lookup is over before a
+  // freeze would show, and a long one freezes it here.
+  Catalogue.Blocking = [this](const std::function<void()>& call) {
+    if (m_frozen) return RunAside(call);
+    QPointer<QWidget> focused;
+    RunAside(call, [&](bool held) {
+      if (held) focused = QApplication::focusWidget();
+      emit FreezeRequested(held);
+      if (!held && focused) focused->setFocus();
+    });
+  };
   CreateMenus();
   CreateControls();
-  SetupPrcVT();
   connect(&m_connection, &TConnectionService::Changed, this, [this] {
     MainStatusBar->update();
     mnReloadInfo->setEnabled(m_connection.IsOpen());
@@ -242,7 +253,12 @@ void TCataloguePanel::SetupPrcVT() {
   PrcVT->setFont(font);
   PrcModel = new TPrcTreeModel(Catalogue.PrcList, this);
   PrcModel->setFont(font);
-  PrcModel->FindSubPrcs = [this](TPrcInfo* info) { FindSubPrcs(info); };
+  PrcModel->FindSubPrcs = [this](TPrcInfo* info) { return FindSubPrcs(info); };
+  // Expanded by a key, a click or a program, a row looks its callees up now; when that
+  // fails it closes again and keeps its button for another try.
+  connect(PrcVT, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    if (PrcModel->CalleesPending(index) && !PrcModel->FetchCallees(index) && index.isValid()) PrcVT->collapse(index);
+  });
   PrcVT->setModel(PrcModel);
   PrcVT->setItemDelegate(new TPrcTreeDelegate(PrcVT));
   PrcVT->setUniformRowHeights(true);
@@ -413,18 +429,22 @@ void TCataloguePanel::actRefreshExecute() {
   }
 }
 
-void TCataloguePanel::FindSubPrcs(TPrcInfo* info) {
-  if (!m_connection.CheckConnect(this)) return;
+bool TCataloguePanel::FindSubPrcs(TPrcInfo* info) {
+  if (m_frozen || !m_connection.CheckConnect(this)) return false;
   QString error;
+  Catalogue.FStopLoading = false;
   {
     platform::CursorGuard wait(platform::CursorGuard::Sql);
     try {
       Catalogue.FindSubPrcs(m_connection.DB, *info);
+      return true;
     } catch (const std::exception& e) {
       error = QString::fromUtf8(e.what());
     }
   }
-  if (!error.isEmpty()) platform::showException(this, error);
+  // Stopped by the user (Esc): the cancel's error only says so.
+  if (!Catalogue.FStopLoading) platform::showException(this, error);
+  return false;
 }
 
 void TCataloguePanel::mnReloadInfoClick() {

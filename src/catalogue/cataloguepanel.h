@@ -61,8 +61,9 @@ public:
   void actRefreshExecute();
   void StopLoading();
 
-  // Looks up the entries that info calls (on first expansion of one of its nodes).
-  void FindSubPrcs(TPrcInfo* info);
+  // Looks up the entries that info calls (on first expansion of one of its nodes); false
+  // when that failed (the error was shown) or was stopped with Esc.
+  bool FindSubPrcs(TPrcInfo* info);
   // Repaints every node that shows info, after the entry was changed in place.
   void PrcInfoChanged(TPrcInfo* info);
   void mnExpandClick();

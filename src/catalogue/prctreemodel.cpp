@@ -111,15 +111,19 @@ bool TPrcTreeModel::hasChildren(const QModelIndex& parent) const {
   return node->fetched ? !node->children.empty() : m_lazy;
 }
 
-bool TPrcTreeModel::canFetchMore(const QModelIndex& parent) const {
-  return parent.isValid() && parent.column() == 0 && m_lazy && !NodeOf(parent)->fetched;
+bool TPrcTreeModel::CalleesPending(const QModelIndex& index) const {
+  return index.isValid() && index.column() == 0 && m_lazy && !NodeOf(index)->fetched;
 }
 
-void TPrcTreeModel::fetchMore(const QModelIndex& parent) {
-  if (!canFetchMore(parent)) return;
-  Node* node = NodeOf(parent);
+bool TPrcTreeModel::FetchCallees(const QPersistentModelIndex& index) {
+  if (!CalleesPending(index)) return true;
+  TPrcInfo* info = NodeOf(index)->info;
+  if (!info->SubPrcList && FindSubPrcs && !FindSubPrcs(info)) return false;
+  // The rows may have changed while the server answered.
+  if (!CalleesPending(index)) return index.isValid();
+  Node* node = NodeOf(index);
   node->fetched = true;
-  if (!node->info->SubPrcList && FindSubPrcs) FindSubPrcs(node->info);
+  const QModelIndex parent = index;
   const auto* callees = node->info->SubPrcList.get();
   if (!callees || callees->empty()) {
     // The row had an expand button on trust; now that it is known to have no children the
@@ -127,7 +131,7 @@ void TPrcTreeModel::fetchMore(const QModelIndex& parent) {
     // cell, where a change of that cell alone is not repainted.
     const QModelIndex last = parent.siblingAtColumn(ColumnCount - 1);
     emit dataChanged(parent.siblingAtColumn(0), last.isValid() ? last : parent);
-    return;
+    return true;
   }
   beginInsertRows(parent, 0, int(callees->size()) - 1);
   node->children.reserve(callees->size());
@@ -139,6 +143,7 @@ void TPrcTreeModel::fetchMore(const QModelIndex& parent) {
     node->children.push_back(std::move(child));
   }
   endInsertRows();
+  return true;
 }
 
 QVariant TPrcTreeModel::data(const QModelIndex& index, int role) const {

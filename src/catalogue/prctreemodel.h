@@ -1,8 +1,9 @@
 #pragma once
 // The object tree's model: one top-level row per catalogue entry, read in place from the
 // entry list, and below each row the entries that the object calls, created when the row is
-// first expanded. The same entry may show under many callers and again at top level, so the
-// model keeps a small node per shown row that points at its entry.
+// first expanded (the view's expanded signal asks for them, FetchCallees: the lookup may
+// wait on the server, which must not happen inside the view's own layout). The same entry may show under many callers
+// and again at top level, so the model keeps a small node per shown row that points at its entry.
 #include <QAbstractItemModel>
 #include <QFont>
 #include <QStyledItemDelegate>
@@ -24,13 +25,20 @@ public:
   ~TPrcTreeModel() override;
 
   // Shows the entries of the list, in list order, without children; lazyChildren gives
-  // every row an expand button whose first use looks the callees up (FindSubPrcs).
+  // every row an expand button whose first use looks the callees up (FetchCallees).
   void Reset(bool lazyChildren);
   // Shows nothing; call before the list's entries go away.
   void Clear();
 
-  // Looks up what an entry calls when a row of it is first expanded.
-  std::function<void(TPrcInfo*)> FindSubPrcs;
+  // Looks up what an entry calls when a row of it is first expanded; false when the lookup
+  // did not end (an error, or the user stopped it).
+  std::function<bool(TPrcInfo*)> FindSubPrcs;
+  // Whether the row's expand button is still on trust: nobody looked its callees up yet.
+  bool CalleesPending(const QModelIndex& index) const;
+  // Shows the entries the row's object calls under it, looked up unless the entry knows them.
+  // After a failed lookup the row stays pending, and false is returned; index may be stale
+  // by then (the lookup lets events run).
+  bool FetchCallees(const QPersistentModelIndex& index);
   // The base font of the rows; marked entries show it in bold.
   void setFont(const QFont& font);
 
@@ -45,8 +53,6 @@ public:
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   bool hasChildren(const QModelIndex& parent = {}) const override;
-  bool canFetchMore(const QModelIndex& parent) const override;
-  void fetchMore(const QModelIndex& parent) override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;

@@ -286,6 +286,47 @@ private slots:
     QCOMPARE(f.CataloguePanel->PrcModel->rowCount(), catfixture::pgEntryCount());
   }
 
+  // The server holds the lookup of what an entry calls up: the window paints, Esc stops the
+  // lookup at once without a box, and the row keeps its button for another try.
+  void lookupHeldUpByTheServerStaysResponsive() {
+    ScriptedUi ui;
+    TMainForm f;
+    showActive(f);
+    connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
+    const QModelIndex doit = rowOf(f, "app.doit");
+    f.CataloguePanel->PrcVT->setFocus();
+    f.CataloguePanel->PrcVT->setCurrentIndex(doit);
+    db::Connection locker;
+    locker.open(testenv::pgConnectionString(g_pgDb));
+    locker.execute("begin; lock table pg_catalog.pg_proc in access exclusive mode");
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    QElapsedTimer t;
+    bool frozen = false;
+    QTimer::singleShot(1000, &f, [&] {
+      frozen = f.IsFrozen();
+      t.start();
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(t.isValid());
+    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY(frozen);
+    QVERIFY(!f.IsFrozen());
+    QVERIFY(ui.boxes.isEmpty());
+    QVERIFY(!f.CataloguePanel->PrcVT->isExpanded(doit));
+    QVERIFY(f.CataloguePanel->PrcModel->hasChildren(doit));
+    QCOMPARE(QApplication::focusWidget(), f.CataloguePanel->PrcVT);
+    locker.execute("rollback");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QVERIFY(f.CataloguePanel->PrcVT->isExpanded(doit));
+    QCOMPARE(f.CataloguePanel->PrcModel->rowCount(doit), 3);
+    QVERIFY(ui.boxes.isEmpty());
+  }
+
   // The server goes away in the middle of the load: nothing of it stays.
   void failureLeavesNothing() {
     ScriptedUi ui;
@@ -439,7 +480,10 @@ private slots:
     TPrcTreeModel& model = *f.CataloguePanel->PrcModel;
     QTreeView& view = *f.CataloguePanel->PrcVT;
     int lookups = 0;
-    model.FindSubPrcs = [&](TPrcInfo*) { ++lookups; };
+    model.FindSubPrcs = [&](TPrcInfo*) {
+      ++lookups;
+      return true;
+    };
     model.Reset(true);
     f.show();
     QApplication::setActiveWindow(&f);
