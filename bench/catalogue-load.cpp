@@ -15,39 +15,8 @@
 
 namespace {
 
-constexpr int kEntries = 20000;
-const char* const kDatabase = "tvx_bench_catalogue";
-
-void execute(db::Connection& c, const QString& sql) { c.execute(sql); }
-
-void makeDatabase() {
-  catbench::pgEnsureDatabase(kDatabase);
-  db::Connection c;
-  c.open(testenv::pgConnectionString(kDatabase));
-  const auto count =
-      c.query(QStringLiteral("select count(*) from pg_proc p join pg_namespace n on "
-                             "n.oid = p.pronamespace where n.nspname = 'public'"));
-  if (count.value(0).value(0).toInt() == kEntries) return;
-  std::fprintf(stderr, "catalogue-load: creating %d procedures and functions...\n", kEntries);
-  execute(c, QStringLiteral("drop schema public cascade; create schema public"));
-  // Bodies of about 4 KB: 45 lines of some 90 characters.
-  execute(c, QStringLiteral(R"SQL(
-do $$
-declare
-  line text := '  perform 1 from pg_class where relname = ''placeholder'' and relkind = ''r''; -- padding';
-begin
-  for i in 1..%1 loop
-    if i % 2 = 0 then
-      execute format('create function public.fn_%s(a integer) returns integer language plpgsql as %L', i,
-        E'begin\n' || repeat(line || E'\n', 45) || E'  return a + 1;\nend');
-    else
-      execute format('create procedure public.usp_%s(a integer) language plpgsql as %L', i,
-        E'begin\n' || repeat(line || E'\n', 45) || E'end');
-    end if;
-  end loop;
-end $$)SQL")
-                 .arg(kEntries));
-}
+constexpr int kEntries = catbench::kCatalogueEntries;
+const char* const kDatabase = catbench::kCatalogueDatabase;
 
 // The floor: the driver's rows read column by column into one buffer and dropped.
 double bareFetch(const QString& statement) {
@@ -81,7 +50,7 @@ size_t heapInUse() { return mallinfo2().uordblks; }
 int main(int argc, char** argv) {
   testenv::init();
   QApplication app(argc, argv);
-  makeDatabase();
+  catbench::makeCatalogueDatabase();
 
   TMainForm form;
   form.show();

@@ -103,4 +103,38 @@ private:
   SQLHDBC m_dbc = SQL_NULL_HDBC;
 };
 
+constexpr int kCatalogueEntries = 20000;
+inline const char* const kCatalogueDatabase = "tvx_bench_catalogue";
+
+// The catalogue the catalogue benchmarks read: 20,000 procedures and functions with about
+// 4 KB of source each, in the schema public of its own database.
+inline void makeCatalogueDatabase() {
+  catbench::pgEnsureDatabase(kCatalogueDatabase);
+  db::Connection c;
+  c.open(testenv::pgConnectionString(kCatalogueDatabase));
+  const auto count =
+      c.query(QStringLiteral("select count(*) from pg_proc p join pg_namespace n on "
+                             "n.oid = p.pronamespace where n.nspname = 'public'"));
+  if (count.value(0).value(0).toInt() == kCatalogueEntries) return;
+  std::fprintf(stderr, "bench: creating a catalogue of %d procedures and functions...\n", kCatalogueEntries);
+  c.execute(QStringLiteral("drop schema public cascade; create schema public"));
+  // Bodies of about 4 KB: 45 lines of some 90 characters.
+  c.execute(QStringLiteral(R"SQL(
+do $$
+declare
+  line text := '  perform 1 from pg_class where relname = ''placeholder'' and relkind = ''r''; -- padding';
+begin
+  for i in 1..%1 loop
+    if i % 2 = 0 then
+      execute format('create function public.fn_%s(a integer) returns integer language plpgsql as %L', i,
+        E'begin\n' || repeat(line || E'\n', 45) || E'  return a + 1;\nend');
+    else
+      execute format('create procedure public.usp_%s(a integer) language plpgsql as %L', i,
+        E'begin\n' || repeat(line || E'\n', 45) || E'end');
+    end if;
+  end loop;
+end $$)SQL")
+                .arg(kCatalogueEntries));
+}
+
 } // namespace catbench

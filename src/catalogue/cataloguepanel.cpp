@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -48,8 +49,8 @@ void ShowFocus(QTreeView* vt, bool focused) {
   vt->setPalette(pal);
 }
 
-// What the tree does beyond a plain view: its look follows its keyboard focus, and Enter
-// opens the focused entry rather than moving in the tree.
+// What the tree does beyond a plain view: its look follows its keyboard focus, and its own
+// keys (with exactly the modifiers given) act on the catalogue rather than move in the tree.
 class PrcVTEvents : public QObject {
 public:
   PrcVTEvents(QTreeView* tree, TCataloguePanel* panel) : QObject(tree), m_panel(panel) {}
@@ -62,12 +63,40 @@ protected:
       if (auto* tree = qobject_cast<QTreeView*>(watched)) ShowFocus(tree, event->type() == QEvent::FocusIn);
     if (event->type() != QEvent::KeyPress) return false;
     auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-      m_panel->mnNewEdit->trigger();
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    TCataloguePanel& p = *m_panel;
+    switch (key->key()) {
+    case Qt::Key_F:
+      if (mods != Qt::ControlModifier) return false;
+      p.cbPrcName->setFocus();
       return true;
+    case Qt::Key_C:
+      if (mods != Qt::ControlModifier) return false;
+      if (const TPrcInfo* info = p.FocusedPrcInfo()) QGuiApplication::clipboard()->setText(info->Name);
+      return true;
+    case Qt::Key_F7:
+      if (mods != Qt::AltModifier) return false;
+      p.ResetFilter();
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+      if (mods != Qt::AltModifier) return false;
+      p.FindSelectedNode(key->key() == Qt::Key_Up);
+      return true;
+    case Qt::Key_Space:
+      if (mods == Qt::NoModifier) p.SelectNode();
+      else if (mods == Qt::ControlModifier || mods == Qt::ShiftModifier)
+        p.SelectAll(mods == Qt::ControlModifier);
+      else
+        return false;
+      return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (mods != Qt::NoModifier) return false;
+      p.mnNewEdit->trigger();
+      return true;
+    default: return false;
     }
-    return false;
   }
 
 private:
@@ -114,10 +143,9 @@ TCataloguePanel::TCataloguePanel(TCatalogue& catalogue, TConnectionService& conn
   };
   CreateMenus();
   CreateControls();
-  connect(&m_connection, &TConnectionService::Changed, this, [this] {
-    MainStatusBar->update();
-    mnReloadInfo->setEnabled(m_connection.IsOpen());
-  });
+  SetupNameBox();
+  BookmarksLoad();
+  connect(&m_connection, &TConnectionService::Changed, this, [this] { MainStatusBar->update(); });
   ShowStatusBarInfo();
   SetSelCount(0);
 }
@@ -142,7 +170,6 @@ void TCataloguePanel::CreateMenus() {
   mnExpand->setShortcut(QKeySequence(Qt::Key_F4));
   mnReloadInfo = makeItem(MenuPrcVT, "mnReloadInfo", "Перечитать из БД");
   mnReloadInfo->setShortcut(QKeySequence(Qt::Key_F5));
-  mnReloadInfo->setEnabled(false);
   MenuPrcVT->addSeparator();
   mnFilter = makeItem(MenuPrcVT, "mnFilter", "Фильтр");
   mnFilter->setShortcut(QKeySequence(Qt::Key_F7));
@@ -157,9 +184,16 @@ void TCataloguePanel::CreateMenus() {
 
   // Commands still to be built stay where they belong, disabled, so that nothing visible
   // does nothing.
-  for (QAction* a : {mnSelectNode, mnFindNext, mnFindPrevious, mnObjRunCode, mnFilter, mnResetFilter, mnAddBookmark,
-                     mnDeleteBookmark})
-    a->setEnabled(false);
+  mnObjRunCode->setEnabled(false);
+  connect(MenuPrcVT, &QMenu::aboutToShow, this, &TCataloguePanel::MenuPrcVTPopup);
+  connect(MenuPrcName, &QMenu::aboutToShow, this, &TCataloguePanel::MenuPrcNamePopup);
+  connect(mnSelectNode, &QAction::triggered, this, &TCataloguePanel::SelectNode);
+  connect(mnFindNext, &QAction::triggered, this, [this] { FindSelectedNode(false); });
+  connect(mnFindPrevious, &QAction::triggered, this, [this] { FindSelectedNode(true); });
+  connect(mnFilter, &QAction::triggered, this, &TCataloguePanel::btnFilterClick);
+  connect(mnResetFilter, &QAction::triggered, this, &TCataloguePanel::ResetFilter);
+  connect(mnAddBookmark, &QAction::triggered, this, &TCataloguePanel::mnAddBookmarkClick);
+  connect(mnDeleteBookmark, &QAction::triggered, this, &TCataloguePanel::mnDeleteBookmarkClick);
 
   connect(mnNewEdit, &QAction::triggered, this, [this] {
     if (TPrcInfo* info = FocusedPrcInfo()) emit OpenRequested(info);
@@ -192,9 +226,10 @@ void TCataloguePanel::CreateControls() {
   cbPrcName->setFont(big);
   cbPrcName->setMinimumWidth(120);
   cbPrcName->setMaximumWidth(281);
-  cbPrcName->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(cbPrcName, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& p) { MenuPrcName->popup(cbPrcName->mapToGlobal(p)); });
+  // The right button reaches the box's edit, whose own menu would show instead.
+  cbPrcName->lineEdit()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(cbPrcName->lineEdit(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& p) { MenuPrcName->popup(cbPrcName->lineEdit()->mapToGlobal(p)); });
   row->addWidget(cbPrcName, 1);
   row->addWidget(makeLabel(QStringLiteral("Владелец"), FilterBar));
   cbOwner = new QComboBox(FilterBar);
@@ -203,7 +238,6 @@ void TCataloguePanel::CreateControls() {
   cbOwner->setFont(big);
   cbOwner->setFixedWidth(122);
   cbOwner->setFocusPolicy(Qt::ClickFocus);
-  cbOwner->setEnabled(false); // choosing an owner filters once the filter is built
   row->addWidget(cbOwner);
   btnFilter = new QToolButton(FilterBar);
   btnFilter->setObjectName(QStringLiteral("btnFilter"));
@@ -211,7 +245,7 @@ void TCataloguePanel::CreateControls() {
   btnFilter->setFixedSize(24, 24);
   btnFilter->setToolTip(QStringLiteral("Установить фильтр (F7)"));
   btnFilter->setText(QStringLiteral("Ф"));
-  btnFilter->setEnabled(false); // the filter is still to be built
+  connect(btnFilter, &QToolButton::clicked, this, &TCataloguePanel::btnFilterClick);
   row->addWidget(btnFilter);
   column->addWidget(FilterBar);
 
@@ -288,6 +322,7 @@ void TCataloguePanel::SetupPrcVT() {
   connect(PrcVT->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current, const QModelIndex& previous) {
             emit FocusChanged(PrcModel->Entry(previous), PrcModel->Entry(current));
+            MenuPrcVTPopup();
           });
   PrcVT->installEventFilter(new PrcVTEvents(PrcVT, this));
 }
@@ -327,6 +362,8 @@ void TCataloguePanel::ShowStatusBarInfo() {
   QString text = QStringLiteral("Показано: %1").arg(shown);
   if (Catalogue.Filter.IsOn) text += QStringLiteral(" (Фильтр)");
   MainStatusBar->setPanelText(2, text);
+  // Whatever changed what the tree shows changes what its menu offers.
+  MenuPrcVTPopup();
 }
 
 void TCataloguePanel::SetSelCount(int value) {
@@ -407,7 +444,9 @@ void TCataloguePanel::ClearContent() {
   Catalogue.Clear();
   edFile->hide();
   cbOwner->clear();
-  ResetFilter();
+  // The filter goes off, keeping its texts; the emptied tree has nothing to hide.
+  Catalogue.Filter.IsOn = false;
+  ShowFilterButton();
   // The tables window empties its tree, list and owner box here and closes; the
   // name-completion popup empties both of its lists.
   ShowStatusBarInfo();
@@ -471,22 +510,6 @@ void TCataloguePanel::mnReloadInfoClick() {
   }
   PrcInfoChanged(info);
   emit EntryChanged(info);
-}
-
-void TCataloguePanel::ResetFilter() {
-  Catalogue.Filter.IsOn = false;
-  btnFilter->setChecked(false);
-  // With the filter off every row shows (the owner choice joins in once the filter does).
-  for (int row = 0; row < PrcModel->rowCount(); ++row)
-    if (PrcVT->isRowHidden(row, QModelIndex())) PrcVT->setRowHidden(row, QModelIndex(), false);
-  ShowStatusBarInfo();
-}
-
-void TCataloguePanel::SetComboWidth(QComboBox* ACombo) {
-  const QFontMetrics metrics(ACombo->font());
-  int widest = 0;
-  for (int i = 0; i < ACombo->count(); ++i) widest = std::max(widest, metrics.horizontalAdvance(ACombo->itemText(i)));
-  if (ACombo->width() < widest + 24) ACombo->view()->setMinimumWidth(widest + 24);
 }
 
 void TCataloguePanel::actSaveExecute() {

@@ -3,6 +3,7 @@
 // (PrcVT) over the catalogue, the file a catalogue came from, and the status bar. It loads,
 // saves and re-reads the catalogue through TCatalogue and the connection service, and tells
 // the window around it what the user does with an entry (focus, open) by signals.
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
@@ -15,6 +16,7 @@ class QTreeView;
 class StatusPanels;
 class TCatalogue;
 class TConnectionService;
+class TFilterForm;
 class TPrcInfo;
 class TPrcTreeModel;
 
@@ -34,6 +36,9 @@ public:
   QTreeView* PrcVT = nullptr;
   TPrcTreeModel* PrcModel = nullptr;
   StatusPanels* MainStatusBar = nullptr;
+  TFilterForm* FilterForm = nullptr;
+  // The one widget whose drags the name box takes (the docked query window's editor).
+  QPointer<QWidget> NameDropSource;
 
   // Pop-up menu of the object tree; the keys of its items work in the tree.
   QMenu* MenuPrcVT = nullptr;
@@ -78,8 +83,35 @@ public:
   // Replaces the catalogue with the file's entries; false (after the error box) on failure.
   bool LoadFromFile(const QString& FileName);
 
+  // Shows the top-level rows of the chosen owner that pass the filter (an invalid pattern
+  // switches the filter off, with a box), keeps or moves the focus, updates the status bar.
+  void ApplyFilter();
+  // Edits the filter in its dialog and applies it.
+  void btnFilterClick();
+  // Switches the filter off; its texts stay for the dialog.
   void ResetFilter();
+  // Filters by a text in the sources (from a query window); empty does nothing.
+  void MakeFilter(const QString& AStr);
+  void cbOwnerChange();
+  // Focuses the first top-level row, hidden ones included, whose name starts with the
+  // name box's text.
+  void IncrementalSearch();
   void SetComboWidth(QComboBox* ACombo);
+
+  // Marks: flips the focused top-level entry's mark; marks or unmarks every entry.
+  void SelectNode();
+  void SelectAll(bool marked);
+  // Walks every existing row from the focused one to the next (previous) marked entry.
+  void FindSelectedNode(bool Back);
+  // Enables the tree menu's items for what is focused.
+  void MenuPrcVTPopup();
+
+  // Bookmarks: the name box's items, kept in the settings.
+  void BookmarksLoad();
+  void BookmarksSave();
+  void mnAddBookmarkClick();
+  void mnDeleteBookmarkClick();
+  void MenuPrcNamePopup();
   void ShowStatusBarInfo();
   int SelCount() const { return FSelCount; }
   void SetSelCount(int value);
@@ -103,12 +135,18 @@ signals:
   void FreezeRequested(bool freeze);
   // A load from the server ended; empty: the catalogue holds nothing.
   void Loaded(bool empty);
+  // The filter's source text, for the query window's search box to highlight.
+  void SearchTextChosen(const QString& text);
 
 private:
   void CreateMenus();
   void CreateControls();
   void SetupPrcVT();
   void FillOwners();
+  void SetupNameBox();
+  void FocusFirstVisible();
+  // The filter button shows whether the filter is on, whatever its own toggling did.
+  void ShowFilterButton();
 
   TConnectionService& m_connection;
   int FSelCount = 0;

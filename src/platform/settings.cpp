@@ -180,6 +180,12 @@ void Settings::deleteKey(const Key& key) {
   changed();
 }
 
+void Settings::createKey(const Key& key) {
+  if (hasKey(key)) return;
+  findOrCreate(key);
+  changed();
+}
+
 QStringList Settings::subKeys(const Key& key) const {
   QStringList out;
   if (const Node* n = find(key))

@@ -39,6 +39,8 @@ public:
   bool hasKey(const Key& key) const;
   // Removes the key with all its subkeys and values; no effect when it does not exist.
   void deleteKey(const Key& key);
+  // Creates the key and its parents where they do not exist, so that an empty key stays.
+  void createKey(const Key& key);
   QStringList subKeys(const Key& key) const;
 
   QStringList valueNames(const Key& key) const;

@@ -26,6 +26,7 @@
 #include "platform/settings.h"
 #include "scriptedui.h"
 #include "testenv.h"
+#include "treeprobe.h"
 
 namespace {
 
@@ -43,32 +44,6 @@ protected:
     return false;
   }
 };
-
-void connectAndLoad(TMainForm& f, const QString& connection, bool functions = true) {
-  f.Connection.LoadOptions.LoadPrc = true;
-  f.Connection.LoadOptions.LoadFun = functions;
-  f.Connection.LoadOptions.LoadSys = false;
-  f.Connection.DB.open(connection);
-  f.LoadObjList();
-  f.OnConnectStateChanged();
-}
-
-// The shown rows' keys, top level, in the tree's order.
-QStringList shownKeys(TMainForm& f) {
-  QStringList out;
-  for (int row = 0; row < f.CataloguePanel->PrcModel->rowCount(); ++row)
-    if (!f.CataloguePanel->PrcVT->isRowHidden(row, {}))
-      out << f.CataloguePanel->PrcModel->Entry(f.CataloguePanel->PrcModel->index(row, 0))->GetKey();
-  return out;
-}
-
-QModelIndex rowOf(TMainForm& f, const QString& key) {
-  for (int row = 0; row < f.CataloguePanel->PrcModel->rowCount(); ++row) {
-    const QModelIndex i = f.CataloguePanel->PrcModel->index(row, 0);
-    if (f.CataloguePanel->PrcModel->Entry(i)->GetKey() == key) return i;
-  }
-  return {};
-}
 
 // Expanded nodes of the whole tree.
 int expandedCount(QTreeView* vt, const QModelIndex& parent = {}) {
@@ -125,13 +100,6 @@ QStringList fileKeys(const QString& path) {
 }
 
 double day(int y, int m, int d) { return db::toOleDate(QDate(y, m, d), 0.0); }
-
-// Shown and active, so that the keyboard focus is where the user would see it.
-void showActive(TMainForm& f) {
-  f.show();
-  QApplication::setActiveWindow(&f);
-  QVERIFY(QTest::qWaitForWindowActive(&f));
-}
 
 } // namespace
 

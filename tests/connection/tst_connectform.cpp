@@ -183,7 +183,6 @@ private slots:
     QVERIFY2(f.windowTitle().endsWith(" (tarvenix_pw)"), qPrintable(f.windowTitle()));
     QCOMPARE(lampColor(f), QColor(0, 0x80, 0));
     QVERIFY(f.actRefresh->isEnabled());
-    QVERIFY(f.CataloguePanel->mnReloadInfo->isEnabled());
     QVERIFY(f.EditForm->actReloadInDB->isEnabled());
     QVERIFY(f.EditForm->actSQLExecute->isEnabled());
 

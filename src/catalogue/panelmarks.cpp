@@ -1,0 +1,135 @@
+// The catalogue panel's marks (bold entries the user walks between) and the bookmarks of
+// the name box.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTreeView>
+
+#include "catalogue/catalogue.h"
+#include "catalogue/cataloguepanel.h"
+#include "catalogue/prctreemodel.h"
+#include "platform/settings.h"
+
+namespace {
+
+platform::Settings::Key bookmarksKey() { return platform::programKey({QStringLiteral("PrcNames")}); }
+
+// The item that equals text without regard to case, or -1.
+int bookmarkOf(const QComboBox* box, const QString& text) {
+  for (int i = 0; i < box->count(); ++i)
+    if (box->itemText(i).compare(text, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+} // namespace
+
+void TCataloguePanel::SelectNode() {
+  const QModelIndex focused = PrcVT->currentIndex();
+  // Only top-level rows take marks.
+  if (!focused.isValid() || focused.parent().isValid()) return;
+  TPrcInfo* entry = PrcModel->Entry(focused);
+  entry->Selected = !entry->Selected;
+  SetSelCount(FSelCount + (entry->Selected ? 1 : -1));
+  PrcModel->PrcInfoChanged(entry);
+}
+
+void TCataloguePanel::SelectAll(bool marked) {
+  const int rows = PrcModel->rowCount();
+  for (int row = 0; row < rows; ++row) PrcModel->Entry(PrcModel->index(row, 0))->Selected = marked;
+  SetSelCount(marked ? rows : 0);
+  // Callee rows show the same entries: the whole view repaints.
+  PrcVT->viewport()->update();
+}
+
+void TCataloguePanel::FindSelectedNode(bool Back) {
+  const int rows = PrcModel->rowCount();
+  if (rows == 0) return;
+  const QModelIndex start = PrcVT->currentIndex();
+  QModelIndex top = start;
+  while (top.parent().isValid()) top = top.parent();
+  // Only top-level rows can hold the walk, so walking every row in the tree's order comes
+  // down to the top-level rows after the start, around the end, up to the start. A callee
+  // row lies after its top-level row: forwards that row is met last, backwards first.
+  std::vector<int> order;
+  order.reserve(size_t(rows));
+  const bool fromCallee = start.isValid() && start.parent().isValid();
+  if (!start.isValid()) {
+    for (int i = 0; i < rows; ++i) order.push_back(Back ? rows - 1 - i : i);
+  } else {
+    const int r = top.row();
+    if (Back && fromCallee) order.push_back(r);
+    for (int i = 1; i < rows; ++i) order.push_back(Back ? (r - i + rows) % rows : (r + i) % rows);
+    if (!Back && fromCallee) order.push_back(r);
+  }
+  QModelIndex stop = start;
+  for (int row : order) {
+    const QModelIndex index = PrcModel->index(row, 0);
+    if (PrcModel->Entry(index)->Selected) {
+      stop = index;
+      break;
+    }
+  }
+  if (!stop.isValid()) return;
+  FocusNode(stop);
+  PrcVT->scrollTo(stop, QAbstractItemView::PositionAtCenter);
+}
+
+void TCataloguePanel::MenuPrcVTPopup() {
+  const bool focused = PrcVT->currentIndex().isValid();
+  for (QAction* a : {mnNewEdit, mnSelectNode, mnExpand, mnReloadInfo}) a->setEnabled(focused);
+  mnResetFilter->setEnabled(Catalogue.Filter.IsOn);
+  mnCollapseAll->setEnabled(PrcModel->rowCount() > 0);
+}
+
+void TCataloguePanel::BookmarksLoad() {
+  const platform::Settings& settings = platform::Settings::instance();
+  if (settings.hasKey(bookmarksKey())) {
+    QStringList names = settings.valueNames(bookmarksKey());
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    cbPrcName->addItems(names);
+  }
+  cbPrcName->setCurrentIndex(-1);
+  SetComboWidth(cbPrcName);
+}
+
+void TCataloguePanel::BookmarksSave() {
+  platform::Settings& settings = platform::Settings::instance();
+  {
+    // One rewrite of the store for the whole key.
+    platform::Settings::Batch batch(settings);
+    settings.deleteKey(bookmarksKey());
+    settings.createKey(bookmarksKey());
+    for (int i = 0; i < cbPrcName->count(); ++i)
+      settings.writeString(bookmarksKey(), cbPrcName->itemText(i), QString());
+  }
+  SetComboWidth(cbPrcName);
+}
+
+void TCataloguePanel::mnAddBookmarkClick() {
+  const QString text = cbPrcName->currentText();
+  if (text.isEmpty() || bookmarkOf(cbPrcName, text) >= 0) return;
+  int place = 0;
+  while (place < cbPrcName->count() && cbPrcName->itemText(place).compare(text, Qt::CaseInsensitive) < 0) ++place;
+  cbPrcName->insertItem(place, text);
+  // Inserting must not change what the box shows.
+  cbPrcName->setEditText(text);
+  BookmarksSave();
+}
+
+void TCataloguePanel::mnDeleteBookmarkClick() {
+  const QString text = cbPrcName->currentText();
+  const int item = bookmarkOf(cbPrcName, text);
+  if (item < 0) return;
+  cbPrcName->removeItem(item);
+  cbPrcName->setEditText(text);
+  BookmarksSave();
+}
+
+void TCataloguePanel::MenuPrcNamePopup() {
+  const QString text = cbPrcName->currentText();
+  const bool known = bookmarkOf(cbPrcName, text) >= 0;
+  mnAddBookmark->setEnabled(!text.isEmpty() && !known);
+  mnDeleteBookmark->setEnabled(known);
+}

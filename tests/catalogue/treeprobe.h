@@ -1,0 +1,44 @@
+#pragma once
+// Driving the main window's catalogue in tests: connecting and loading as the user does, and
+// reading what the tree shows.
+#include <QApplication>
+#include <QTreeView>
+#include <QtTest>
+
+#include "app/mainform.h"
+#include "catalogue/cataloguepanel.h"
+#include "catalogue/prctreemodel.h"
+
+inline void connectAndLoad(TMainForm& f, const QString& connection, bool functions = true) {
+  f.Connection.LoadOptions.LoadPrc = true;
+  f.Connection.LoadOptions.LoadFun = functions;
+  f.Connection.LoadOptions.LoadSys = false;
+  f.Connection.DB.open(connection);
+  f.LoadObjList();
+  f.OnConnectStateChanged();
+}
+
+// The shown rows' keys, top level, in the tree's order.
+inline QStringList shownKeys(TMainForm& f) {
+  QStringList out;
+  for (int row = 0; row < f.CataloguePanel->PrcModel->rowCount(); ++row)
+    if (!f.CataloguePanel->PrcVT->isRowHidden(row, {}))
+      out << f.CataloguePanel->PrcModel->Entry(f.CataloguePanel->PrcModel->index(row, 0))->GetKey();
+  return out;
+}
+
+// The top-level row of the entry with the key, hidden or not.
+inline QModelIndex rowOf(TMainForm& f, const QString& key) {
+  for (int row = 0; row < f.CataloguePanel->PrcModel->rowCount(); ++row) {
+    const QModelIndex i = f.CataloguePanel->PrcModel->index(row, 0);
+    if (f.CataloguePanel->PrcModel->Entry(i)->GetKey() == key) return i;
+  }
+  return {};
+}
+
+// Shown and active, so that the keyboard focus is where the user would see it.
+inline void showActive(TMainForm& f) {
+  f.show();
+  QApplication::setActiveWindow(&f);
+  QVERIFY(QTest::qWaitForWindowActive(&f));
+}
