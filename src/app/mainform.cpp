@@ -81,6 +81,8 @@ TMainForm::~TMainForm() {
 
 void TMainForm::WireCatalogue() {
   TCataloguePanel* panel = CataloguePanel;
+  // Names dragged from the docked window's editor may be dropped on the name box.
+  panel->NameDropSource = EditForm->SynEdit;
   connect(panel, &TCataloguePanel::FocusChanged, this, [this](TPrcInfo* left, TPrcInfo* current) {
     // The caret line of the entry being left is where the preview returns to it.
     if (left) left->Line = EditForm->SynEdit->CaretLine() + 1;
