@@ -21,6 +21,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/prctreemodel.h"
+#include "catalogue/runcode.h"
 #include "common/background.h"
 #include "common/statuspanels.h"
 #include "common/uiutils.h"
@@ -160,6 +161,10 @@ void TCataloguePanel::CreateMenus() {
   for (QAction* a : {mnSelectNode, mnFindNext, mnFindPrevious, mnObjRunCode, mnFilter, mnResetFilter, mnAddBookmark,
                      mnDeleteBookmark})
     a->setEnabled(false);
+  // The call code is built for the focused entry: with none there is nothing to build.
+  connect(this, &TCataloguePanel::FocusChanged, mnObjRunCode,
+          [this](TPrcInfo*, TPrcInfo* current) { mnObjRunCode->setEnabled(current != nullptr); });
+  connect(mnObjRunCode, &QAction::triggered, this, &TCataloguePanel::mnObjRunCodeClick);
 
   connect(mnNewEdit, &QAction::triggered, this, [this] {
     if (TPrcInfo* info = FocusedPrcInfo()) emit OpenRequested(info);
@@ -471,6 +476,33 @@ void TCataloguePanel::mnReloadInfoClick() {
   }
   PrcInfoChanged(info);
   emit EntryChanged(info);
+}
+
+void TCataloguePanel::mnObjRunCodeClick() {
+  if (const TPrcInfo* info = FocusedPrcInfo())
+    ShowObjRunCode(catalogue::RunCodeName(m_connection.DB.dialect(), info->Owner, info->Name));
+}
+
+void TCataloguePanel::ShowObjRunCode(const QString& objName) {
+  if (m_frozen || !m_connection.CheckConnect(this)) return;
+  QString code;
+  QString error;
+  Catalogue.FStopLoading = false;
+  {
+    platform::CursorGuard wait(platform::CursorGuard::Sql);
+    try {
+      code = catalogue::ReadRunCode(m_connection.DB, objName, Catalogue.Blocking);
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    }
+  }
+  if (error.isEmpty()) {
+    emit RunCodeBuilt(code);
+    return;
+  }
+  // Stopped by the user (Esc): the cancel's error only says so.
+  if (!Catalogue.FStopLoading)
+    platform::showError(this, QStringLiteral("Ошибка при построении кода вызова ") + objName + QLatin1Char(':'), error);
 }
 
 void TCataloguePanel::ResetFilter() {

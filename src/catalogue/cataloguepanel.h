@@ -70,6 +70,11 @@ public:
   void mnCollapseAllClick();
   // Reads the focused entry again from the server.
   void mnReloadInfoClick();
+  // Builds the call code of the focused entry (RunCodeBuilt); nothing without one.
+  void mnObjRunCodeClick();
+  // Builds the call code of the procedure or function objName (as a call names it) from the
+  // server's parameters, and hands it on (RunCodeBuilt); a failure is shown in a box.
+  void ShowObjRunCode(const QString& objName);
 
   void actSaveExecute();
   void actOpenExecute();
@@ -103,6 +108,8 @@ signals:
   void FreezeRequested(bool freeze);
   // A load from the server ended; empty: the catalogue holds nothing.
   void Loaded(bool empty);
+  // A call code was built: it is to be shown in a new query window.
+  void RunCodeBuilt(const QString& code);
 
 private:
   void CreateMenus();

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the catalogue from the connected server: the entries with their source in one
 // forward-only pass, their owners, and what one entry calls.
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -37,5 +38,9 @@ void ReadDependencies(db::Connection& connection, TPrcInfo& info, const TPrcDict
 
 // statement with the parameter :name replaced by value as a string literal.
 QString BindText(const QString& statement, const QString& name, const QString& value);
+// statement with each parameter :name of values replaced by its value as the dialect's
+// string literal, in one pass: a value that holds the text of another parameter stays as it
+// is. A parameter not in values, and "::" (a cast), are left alone.
+QString BindParams(const db::Dialect& dialect, const QString& statement, const QHash<QString, QString>& values);
 
 } // namespace catalogue
