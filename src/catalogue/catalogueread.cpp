@@ -60,19 +60,21 @@ QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kin
 }
 
 void ReadDependencies(db::Connection& connection, TPrcInfo& info, const TPrcDict& dict) {
-  const QString statement = connection.dialect().dependenciesQuery();
-  if (statement.isEmpty()) return;
-  // The key alone is ambiguous where a name holds a dot; the quoted parts are not.
-  const db::Dialect& dialect = connection.dialect();
-  const QHash<QString, QString> values{{QStringLiteral("PrcName"), dialect.qualifiedName(info.Owner, info.Name)},
-                                       {QStringLiteral("Owner"), info.Owner},
-                                       {QStringLiteral("Name"), info.Name}};
-  const auto rows = connection.query(BindParams(dialect, statement, values), kDependenciesTimeout);
+  if (connection.dialect().dependenciesQuery().isEmpty()) return;
+  const auto rows = connection.query(DependenciesStatement(connection.dialect(), info), kDependenciesTimeout);
   if (rows.isEmpty()) return;
   auto calls = std::make_unique<std::vector<TPrcInfo*>>();
   for (const auto& row : rows)
     if (TPrcInfo* callee = dict.value(row.value(0).toString())) calls->push_back(callee);
   info.SubPrcList = std::move(calls);
+}
+
+QString DependenciesStatement(const db::Dialect& dialect, const TPrcInfo& info) {
+  // The key alone is ambiguous where a name holds a dot; the quoted parts are not.
+  const QHash<QString, QString> values{{QStringLiteral("PrcName"), dialect.qualifiedName(info.Owner, info.Name)},
+                                       {QStringLiteral("Owner"), info.Owner},
+                                       {QStringLiteral("Name"), info.Name}};
+  return BindParams(dialect, dialect.dependenciesQuery(), values);
 }
 
 QString BindText(const QString& statement, const QString& name, const QString& value) {

@@ -35,6 +35,8 @@ QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kin
 // of the rows found in dict (possibly none); with no row it keeps none, so a later lookup
 // asks again. Throws the server's error, leaving SubPrcList as it was.
 void ReadDependencies(db::Connection& connection, TPrcInfo& info, const TPrcDict& dict);
+// The lookup's statement for info as the dialect is sent it.
+QString DependenciesStatement(const db::Dialect& dialect, const TPrcInfo& info);
 
 // statement with the parameter :name replaced by value as a string literal.
 QString BindText(const QString& statement, const QString& name, const QString& value);
