@@ -164,6 +164,8 @@ void TCataloguePanel::CreateMenus() {
   // The call code is built for the focused entry: with none there is nothing to build.
   connect(this, &TCataloguePanel::FocusChanged, mnObjRunCode,
           [this](TPrcInfo*, TPrcInfo* current) { mnObjRunCode->setEnabled(current != nullptr); });
+  // A cleared tree drops its focus without saying so.
+  connect(this, &TCataloguePanel::Cleared, mnObjRunCode, [this] { mnObjRunCode->setEnabled(false); });
   connect(mnObjRunCode, &QAction::triggered, this, &TCataloguePanel::mnObjRunCodeClick);
 
   connect(mnNewEdit, &QAction::triggered, this, [this] {

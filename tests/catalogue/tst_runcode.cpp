@@ -342,6 +342,9 @@ private slots:
     f.ShowObjRunCode("public.rate");
     QCOMPARE(f.EditForms().size(), 3);
     QVERIFY(QString::fromUtf8(f.EditForms().last()->SynEdit->Utf8Text()).startsWith("select public.rate("));
+
+    f.ClearContent();
+    QVERIFY(!panel->mnObjRunCode->isEnabled());
   }
 
   void failureShowsABoxAndNoWindow() {
