@@ -95,6 +95,12 @@ void TMainForm::WireCatalogue() {
     actShowTables->setEnabled(false);
   });
   connect(panel, &TCataloguePanel::FreezeRequested, this, &TMainForm::FreezeForm);
+  connect(panel, &TCataloguePanel::RunCodeBuilt, this, [this](const QString& code) {
+    TEditForm* form = NewEditForm();
+    form->SynEdit->SetUtf8Text(code.toUtf8());
+    form->ShowStatusBarInfo();
+    form->show();
+  });
   connect(panel, &TCataloguePanel::Loaded, this, [this](bool empty) {
     if (empty) EditForm->SynEdit->setFocus();
   });
@@ -336,6 +342,8 @@ void TMainForm::mnNewEditClick() {
   form->ShowDefinition(info);
   form->show();
 }
+
+void TMainForm::ShowObjRunCode(const QString& ObjName) { CataloguePanel->ShowObjRunCode(ObjName); }
 
 void TMainForm::actConnectExecute() {
   if (IsActiveQuery()) {

@@ -86,6 +86,7 @@ public:
   // The docked preview shows the entry's source.
   void ShowDefinition(TPrcInfo* info);
   void mnNewEditClick();
+  void ShowObjRunCode(const QString& ObjName);
 
   // The catalogue panel's commands.
   void LoadObjList();

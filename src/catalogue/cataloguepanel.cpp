@@ -22,6 +22,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/prctreemodel.h"
+#include "catalogue/runcode.h"
 #include "common/background.h"
 #include "common/statuspanels.h"
 #include "common/uiutils.h"
@@ -182,9 +183,6 @@ void TCataloguePanel::CreateMenus() {
   mnAddBookmark = makeItem(MenuPrcName, "mnAddBookmark", "Добавить закладку");
   mnDeleteBookmark = makeItem(MenuPrcName, "mnDeleteBookmark", "Удалить закладку");
 
-  // Commands still to be built stay where they belong, disabled, so that nothing visible
-  // does nothing.
-  mnObjRunCode->setEnabled(false);
   connect(MenuPrcVT, &QMenu::aboutToShow, this, &TCataloguePanel::MenuPrcVTPopup);
   connect(MenuPrcName, &QMenu::aboutToShow, this, &TCataloguePanel::MenuPrcNamePopup);
   connect(mnSelectNode, &QAction::triggered, this, &TCataloguePanel::SelectNode);
@@ -194,6 +192,7 @@ void TCataloguePanel::CreateMenus() {
   connect(mnResetFilter, &QAction::triggered, this, &TCataloguePanel::ResetFilter);
   connect(mnAddBookmark, &QAction::triggered, this, &TCataloguePanel::mnAddBookmarkClick);
   connect(mnDeleteBookmark, &QAction::triggered, this, &TCataloguePanel::mnDeleteBookmarkClick);
+  connect(mnObjRunCode, &QAction::triggered, this, &TCataloguePanel::mnObjRunCodeClick);
 
   connect(mnNewEdit, &QAction::triggered, this, [this] {
     if (TPrcInfo* info = FocusedPrcInfo()) emit OpenRequested(info);
@@ -510,6 +509,33 @@ void TCataloguePanel::mnReloadInfoClick() {
   }
   PrcInfoChanged(info);
   emit EntryChanged(info);
+}
+
+void TCataloguePanel::mnObjRunCodeClick() {
+  if (const TPrcInfo* info = FocusedPrcInfo())
+    ShowObjRunCode(catalogue::RunCodeName(m_connection.DB.dialect(), info->Owner, info->Name));
+}
+
+void TCataloguePanel::ShowObjRunCode(const QString& objName) {
+  if (m_frozen || !m_connection.CheckConnect(this)) return;
+  QString code;
+  QString error;
+  Catalogue.FStopLoading = false;
+  {
+    platform::CursorGuard wait(platform::CursorGuard::Sql);
+    try {
+      code = catalogue::ReadRunCode(m_connection.DB, objName, Catalogue.Blocking);
+    } catch (const std::exception& e) {
+      error = QString::fromUtf8(e.what());
+    }
+  }
+  if (error.isEmpty()) {
+    emit RunCodeBuilt(code);
+    return;
+  }
+  // Stopped by the user (Esc): the cancel's error only says so.
+  if (!Catalogue.FStopLoading)
+    platform::showError(this, QStringLiteral("Ошибка при построении кода вызова ") + objName + QLatin1Char(':'), error);
 }
 
 void TCataloguePanel::actSaveExecute() {

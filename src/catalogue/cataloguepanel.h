@@ -75,6 +75,11 @@ public:
   void mnCollapseAllClick();
   // Reads the focused entry again from the server.
   void mnReloadInfoClick();
+  // Builds the call code of the focused entry (RunCodeBuilt); nothing without one.
+  void mnObjRunCodeClick();
+  // Builds the call code of the procedure or function objName (as a call names it) from the
+  // server's parameters, and hands it on (RunCodeBuilt); a failure is shown in a box.
+  void ShowObjRunCode(const QString& objName);
 
   void actSaveExecute();
   void actOpenExecute();
@@ -137,6 +142,8 @@ signals:
   void Loaded(bool empty);
   // The filter's source text, for the query window's search box to highlight.
   void SearchTextChosen(const QString& text);
+  // A call code was built: it is to be shown in a new query window.
+  void RunCodeBuilt(const QString& code);
 
 private:
   void CreateMenus();

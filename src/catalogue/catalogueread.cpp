@@ -60,10 +60,8 @@ QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kin
 }
 
 void ReadDependencies(db::Connection& connection, TPrcInfo& info, const TPrcDict& dict) {
-  const QString statement = connection.dialect().dependenciesQuery();
-  if (statement.isEmpty()) return;
-  const auto rows =
-      connection.query(BindText(statement, QStringLiteral("PrcName"), info.GetKey()), kDependenciesTimeout);
+  if (connection.dialect().dependenciesQuery().isEmpty()) return;
+  const auto rows = connection.query(DependenciesStatement(connection.dialect(), info), kDependenciesTimeout);
   if (rows.isEmpty()) return;
   auto calls = std::make_unique<std::vector<TPrcInfo*>>();
   for (const auto& row : rows)
@@ -71,8 +69,43 @@ void ReadDependencies(db::Connection& connection, TPrcInfo& info, const TPrcDict
   info.SubPrcList = std::move(calls);
 }
 
+QString DependenciesStatement(const db::Dialect& dialect, const TPrcInfo& info) {
+  // The key alone is ambiguous where a name holds a dot; the quoted parts are not.
+  const QHash<QString, QString> values{{QStringLiteral("PrcName"), dialect.qualifiedName(info.Owner, info.Name)},
+                                       {QStringLiteral("Owner"), info.Owner},
+                                       {QStringLiteral("Name"), info.Name}};
+  return BindParams(dialect, dialect.dependenciesQuery(), values);
+}
+
 QString BindText(const QString& statement, const QString& name, const QString& value) {
   return QString(statement).replace(QLatin1Char(':') + name, db::quoteString(value));
+}
+
+QString BindParams(const db::Dialect& dialect, const QString& statement, const QHash<QString, QString>& values) {
+  QString out;
+  out.reserve(statement.size());
+  const qsizetype n = statement.size();
+  for (qsizetype i = 0; i < n;) {
+    if (statement[i] != QLatin1Char(':')) {
+      out += statement[i++];
+      continue;
+    }
+    if (i + 1 < n && statement[i + 1] == QLatin1Char(':')) {
+      out += QLatin1String("::");
+      i += 2;
+      continue;
+    }
+    qsizetype end = i + 1;
+    while (end < n && (statement[end].isLetterOrNumber() || statement[end] == QLatin1Char('_'))) ++end;
+    const auto value = values.constFind(statement.mid(i + 1, end - i - 1));
+    if (value == values.cend()) {
+      out += statement[i++];
+      continue;
+    }
+    out += dialect.stringLiteral(*value);
+    i = end;
+  }
+  return out;
 }
 
 } // namespace catalogue

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the catalogue from the connected server: the entries with their source in one
 // forward-only pass, their owners, and what one entry calls.
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -34,8 +35,14 @@ QStringList ReadOwners(db::Connection& connection, const db::CatalogueKinds& kin
 // of the rows found in dict (possibly none); with no row it keeps none, so a later lookup
 // asks again. Throws the server's error, leaving SubPrcList as it was.
 void ReadDependencies(db::Connection& connection, TPrcInfo& info, const TPrcDict& dict);
+// The lookup's statement for info as the dialect is sent it.
+QString DependenciesStatement(const db::Dialect& dialect, const TPrcInfo& info);
 
 // statement with the parameter :name replaced by value as a string literal.
 QString BindText(const QString& statement, const QString& name, const QString& value);
+// statement with each parameter :name of values replaced by its value as the dialect's
+// string literal, in one pass: a value that holds the text of another parameter stays as it
+// is. A parameter not in values, and "::" (a cast), are left alone.
+QString BindParams(const db::Dialect& dialect, const QString& statement, const QHash<QString, QString>& values);
 
 } // namespace catalogue

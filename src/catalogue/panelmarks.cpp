@@ -77,7 +77,7 @@ void TCataloguePanel::FindSelectedNode(bool Back) {
 
 void TCataloguePanel::MenuPrcVTPopup() {
   const bool focused = PrcVT->currentIndex().isValid();
-  for (QAction* a : {mnNewEdit, mnSelectNode, mnExpand, mnReloadInfo}) a->setEnabled(focused);
+  for (QAction* a : {mnNewEdit, mnSelectNode, mnObjRunCode, mnExpand, mnReloadInfo}) a->setEnabled(focused);
   mnResetFilter->setEnabled(Catalogue.Filter.IsOn);
   mnCollapseAll->setEnabled(PrcModel->rowCount() > 0);
 }

@@ -1,5 +1,6 @@
 #include "catalogue/sourcetext.h"
 
+#include <QRegularExpression>
 #include <QStringEncoder>
 
 #include <cstring>
@@ -83,4 +84,36 @@ QByteArrayView TSourceText::canonicalBytes() const {
   case Form::Utf8: return m_canonical ? bytes() : QByteArrayView();
   }
   return {};
+}
+
+bool FileDefinitionNeedsAlter(const QString& definition) {
+  static const QRegularExpression head(QStringLiteral("^create\\s+(proc|procedure|function)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  // The same line the editor turns: the first whose text starts with "create" where no
+  // comment covers it.
+  bool inComment = false;
+  for (QStringView line : QStringView(definition).split(QLatin1Char('\n'))) {
+    qsizetype start = 0;
+    while (start < line.size() && line[start].isSpace()) ++start;
+    if (!inComment && line.mid(start).startsWith(QLatin1String("create"), Qt::CaseInsensitive))
+      return head.match(line.mid(start)).hasMatch();
+    bool quoted = false;
+    for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+      if (inComment) {
+        if (line[i] == QLatin1Char('*') && line[i + 1] == QLatin1Char('/')) {
+          inComment = false;
+          ++i;
+        }
+        continue;
+      }
+      if (line[i] == QLatin1Char('\'')) quoted = !quoted;
+      if (quoted) continue;
+      if (line[i] == QLatin1Char('-') && line[i + 1] == QLatin1Char('-')) break;
+      if (line[i] == QLatin1Char('/') && line[i + 1] == QLatin1Char('*')) {
+        inComment = true;
+        ++i;
+      }
+    }
+  }
+  return false;
 }

@@ -49,3 +49,10 @@ private:
   Form m_form = Form::Utf16;
   bool m_canonical = false;
 };
+
+// Whether the source of an entry read from an object list file, with no server to ask, is to
+// become an "alter" statement: its first line that starts with "create" outside comments
+// begins a procedure or function (create proc, create procedure, create function). That
+// is the SQL Server form; a PostgreSQL source (create or replace) and SQLite's views and
+// triggers already run as they are.
+bool FileDefinitionNeedsAlter(const QString& definition);

@@ -35,6 +35,18 @@ public:
   // Cheap statement to see whether the connection still works.
   virtual QString connectionTest() const { return QStringLiteral("select 0"); }
   virtual QString quoteName(const QString& name) const = 0;
+  // A string literal the server reads as it is. SQL Server converts a plain '...' literal to
+  // the database's code page, where a name in another alphabet turns into question marks.
+  virtual QString stringLiteral(const QString& text) const;
+  // owner.name with each part quoted, so that a name holding quotes, dots or blanks
+  // resolves to itself in the server's name parsing.
+  // The parts of a possibly qualified name as the server's parser reads it: quotes removed,
+  // unquoted parts folded as the server folds them. Empty when the text is not a name.
+  // This is the standard rule ("..." quotes, unquoted letters in lower case).
+  virtual QStringList nameParts(const QString& text) const;
+  QString qualifiedName(const QString& owner, const QString& name) const {
+    return quoteName(owner) + QLatin1Char('.') + quoteName(name);
+  }
 
   // --- catalogue ---
   // Entries, sorted by name, then owner: owner, name, creation time, modification time
@@ -43,8 +55,9 @@ public:
   virtual QString catalogueQuery(const CatalogueKinds& kinds) const = 0;
   // The owners of those entries, one a row, sorted.
   virtual QString catalogueOwnersQuery(const CatalogueKinds& kinds) const = 0;
-  // The keys (owner.name) of the executable objects that the object whose key is the text
-  // parameter :PrcName calls, sorted; empty when the server cannot tell.
+  // The keys (owner.name) of the executable objects that an entry calls, sorted; empty when
+  // the server cannot tell. The entry is given as text parameters: :PrcName its
+  // qualifiedName(), :Owner and :Name its parts.
   virtual QString dependenciesQuery() const = 0;
 
   // --- opening objects ---
@@ -54,6 +67,17 @@ public:
   // Whether an entry's source is a "create" statement that must become "alter" to be run
   // again; a server whose source already replaces the object leaves it as it is.
   virtual bool definitionNeedsAlter() const { return false; }
+
+  // --- call code ---
+  // The parameters of the procedure or scalar function named by the text parameter
+  // :ObjName (as the user would write it in a call), in their order: one row each, whose
+  // first column is 1; or one row whose first column is 0 for an object without parameters.
+  // Columns by name: "ObjType" ("P" or "FN"), "name", "PType", "max_length", "precision",
+  // "scale", "is_output". A server with overloads adds "ObjName" (the overload's qualified
+  // name), "overload" (its number), "mode" (i, o, b for in-out, v for variadic) and
+  // "default" (the default's text), and gives no row when the name is not found. Empty for a
+  // server without procedures or functions.
+  virtual QString objectParametersQuery() const { return {}; }
 };
 
 // 'x' with every ' doubled: a string literal in the SQL of every dialect.

@@ -11,11 +11,13 @@ public:
   QStringList splitBatch(const QString& batch) const override;
   QString connectionQuery() const override;
   QString quoteName(const QString& name) const override;
+  QString stringLiteral(const QString& text) const override;
   QString catalogueQuery(const CatalogueKinds& kinds) const override;
   QString catalogueOwnersQuery(const CatalogueKinds& kinds) const override;
   QString dependenciesQuery() const override;
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
   bool definitionNeedsAlter() const override { return true; }
+  QString objectParametersQuery() const override;
 };
 
 class PostgresDialect : public Dialect {
@@ -30,6 +32,7 @@ public:
   QString catalogueOwnersQuery(const CatalogueKinds& kinds) const override;
   QString dependenciesQuery() const override;
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
+  QString objectParametersQuery() const override;
 };
 
 class SqliteDialect : public Dialect {

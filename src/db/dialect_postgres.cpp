@@ -96,7 +96,7 @@ QString PostgresDialect::dependenciesQuery() const {
       "  select p.oid, n.nspname as schema_name,\n"
       "    regexp_replace(p.prosrc, '--[^\\n]*|/\\*([^*]|\\*+[^*/])*\\*+/|''([^'']|'''')*''', ' ', 'g') as body\n"
       "  from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
-      "  where n.nspname || '.' || p.proname = :PrcName),\n"
+      "  where n.nspname = :Owner and p.proname = :Name),\n"
       "calls as (\n"
       "  select t.schema_name as caller_schema,\n"
       "    case when m[2] like '\"%' then replace(substr(m[2], 2, length(m[2]) - 2), '\"\"', '\"')"
@@ -122,6 +122,41 @@ QString PostgresDialect::dependenciesQuery() const {
       "  join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
       "where p.prokind in ('f', 'p')\n"
       "order by 1");
+}
+
+QString PostgresDialect::objectParametersQuery() const {
+  // :Owner and :Name are the parts of the name as the user wrote it; without an owner the
+  // first schema of the session's path that has the name is the one a call would reach.
+  // Every overload is a row group of its own (numbered by "overload"); argument types carry
+  // no length or precision, the server keeps none for them.
+  return QStringLiteral(
+      "with procs as (\n"
+      "  select p.oid, p.prokind, n.nspname,\n"
+      "    pg_catalog.quote_ident(n.nspname) || '.' || pg_catalog.quote_ident(p.proname) as qualified,\n"
+      "    coalesce(p.proallargtypes, p.proargtypes::oid[]) as types, p.proargmodes as modes, p.proargnames as names\n"
+      "  from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace\n"
+      "  where p.proname = :Name\n"
+      "    and (p.prokind = 'p' or (p.prokind = 'f' and not p.proretset))\n"
+      "    and (n.nspname = :Owner or :Owner = '' and n.nspname = any(pg_catalog.current_schemas(true)))),\n"
+      "chosen as (\n"
+      "  select * from procs\n"
+      "  where nspname = (select nspname from procs\n"
+      "                   order by pg_catalog.array_position(pg_catalog.current_schemas(true), nspname) nulls last"
+      " limit 1))\n"
+      "select case when a.n is null then 0 else 1 end,\n"
+      "  case c.prokind when 'p' then 'P' else 'FN' end as \"ObjType\",\n"
+      "  pg_catalog.format_type(a.type, null) as \"PType\",\n"
+      "  case when a.name <> '' then pg_catalog.quote_ident(a.name) else '' end as name,\n"
+      "  null::int as max_length, null::int as precision, null::int as scale,\n"
+      "  coalesce(a.mode in ('o', 'b'), false) as is_output,\n"
+      "  c.qualified as \"ObjName\",\n"
+      "  pg_catalog.dense_rank() over (order by c.oid) as overload,\n"
+      "  coalesce(a.mode, 'i') as mode,\n"
+      "  pg_catalog.pg_get_function_arg_default(c.oid, a.n::int) as \"default\"\n"
+      "from chosen c\n"
+      "  left join lateral rows from (pg_catalog.unnest(c.types), pg_catalog.unnest(c.modes),"
+      " pg_catalog.unnest(c.names)) with ordinality as a(type, mode, name, n) on true\n"
+      "order by c.oid, a.n");
 }
 
 } // namespace db

@@ -16,6 +16,8 @@ QString SqlServerDialect::quoteName(const QString& name) const {
   return QLatin1Char('[') + QString(name).replace(QLatin1Char(']'), QLatin1String("]]")) + QLatin1Char(']');
 }
 
+QString SqlServerDialect::stringLiteral(const QString& text) const { return QLatin1Char('N') + quoteString(text); }
+
 } // namespace db
 
 namespace db {
@@ -79,7 +81,29 @@ QString SqlServerDialect::reloadObjectQuery(const QString& owner, const QString&
   return QStringLiteral(
              "select O.create_date,O.modify_date,C.definition from sys.all_objects O join sys.all_sql_modules C on "
              "C.object_id=O.object_id where schema_name(O.schema_id)=") +
-         quoteString(owner) + QStringLiteral(" and O.name=") + quoteString(name);
+         stringLiteral(owner) + QStringLiteral(" and O.name=") + stringLiteral(name);
+}
+
+QString SqlServerDialect::objectParametersQuery() const {
+  // The name goes through object_id(), which takes it as a call would: bare, qualified or
+  // bracketed. Table-valued and inline functions are not found.
+  return QStringLiteral(
+      "declare @ObjName nvarchar(128),\r\n"
+      "        @ObjType char(255),\r\n"
+      "        @ObjID   int\r\n"
+      "\r\n"
+      "select @ObjName = :ObjName\r\n"
+      "\r\n"
+      "select @ObjID=object_id,@ObjType=type from sys.all_objects where object_id=object_id(@ObjName) and type "
+      "in('P','FN')\r\n"
+      "if @ObjID is null throw 51000, 'Процедура или функция не найдена в базе данных.', 1;\r\n"
+      "\r\n"
+      "if exists(select * from sys.all_parameters where object_id=@ObjID)\r\n"
+      "    select 1,rtrim(@ObjType) as ObjType,type_name(system_type_id) as PType,* from sys.all_parameters where "
+      "object_id=@ObjID order by parameter_id\r\n"
+      "else\r\n"
+      "    select 0,rtrim(@ObjType) as ObjType\r\n"
+      "\r\n");
 }
 
 } // namespace db

@@ -37,6 +37,10 @@ public:
     QFileDialog dialog(parent, caption, dir, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(defaultSuffix);
+    // The desktops' own save dialogs (GTK, KDE, portals) ask whether to replace the name as
+    // it was typed and leave the suffix to be added afterwards, which then overwrites a file
+    // nobody was asked about. Qt's dialog adds it before asking.
+    if (!defaultSuffix.isEmpty()) dialog.setOption(QFileDialog::DontUseNativeDialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().constFirst();
   }

@@ -14,6 +14,9 @@ private slots:
   void split();
   void sqlServerSendsTheWholeBatch();
   void quoteName();
+  void namesReachSqlServerAsUnicode();
+  void nameParts_data();
+  void nameParts();
 };
 
 // clang-format off
@@ -110,6 +113,48 @@ void TestDialect::quoteName() {
   QCOMPARE(db::dialectFor(QStringLiteral("SQLite")).quoteName(QStringLiteral("x y")), QStringLiteral("\"x y\""));
   // String literals are the same everywhere: a quote inside is doubled, nothing else changes.
   QCOMPARE(db::quoteString(QStringLiteral("it's '' \\ ;")), QStringLiteral("'it''s '''' \\ ;'"));
+}
+
+// A plain literal is converted to the database's code page on SQL Server, so a name in
+// another alphabet would not be found; the other servers take the literal as it is.
+void TestDialect::namesReachSqlServerAsUnicode() {
+  const Dialect& ss = db::dialectFor(QStringLiteral("Microsoft SQL Server"));
+  const QString name = QStringLiteral("Сводка's");
+  QCOMPARE(ss.stringLiteral(name), QStringLiteral("N'Сводка''s'"));
+  QVERIFY(ss.reloadObjectQuery(QStringLiteral("Отчёты"), name)
+              .endsWith(QStringLiteral(" where schema_name(O.schema_id)=N'Отчёты' and O.name=N'Сводка''s'")));
+  QCOMPARE(ss.qualifiedName(QStringLiteral("audit"), QStringLiteral("[old] cleanup")),
+           QStringLiteral("[audit].[[old]] cleanup]"));
+  for (const char* dbms : {"PostgreSQL", "SQLite"}) {
+    QCOMPARE(db::dialectFor(QString::fromLatin1(dbms)).stringLiteral(name), QStringLiteral("'Сводка''s'"));
+    QVERIFY(db::dialectFor(QString::fromLatin1(dbms))
+                .reloadObjectQuery(QStringLiteral("main"), name)
+                .contains("'Сводка''s'"));
+  }
+}
+
+void TestDialect::nameParts_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QStringList>("parts");
+  QTest::newRow("bare, folded") << "CalcOrder" << QStringList{"calcorder"};
+  QTest::newRow("qualified, blanks around") << "  Public . Rate\n" << QStringList{"public", "rate"};
+  QTest::newRow("quoted keeps case, dots, blanks, quotes")
+      << "\"My Sch\".\"it's.odd \"\"]\"" << QStringList{"My Sch", "it's.odd \"]"};
+  QTest::newRow("other letters are not folded") << "Отчёты.Сводка_1$" << QStringList{"Отчёты", "Сводка_1$"};
+  QTest::newRow("three parts") << "db.s.f" << QStringList{"db", "s", "f"};
+  QTest::newRow("call, not a name") << "f(1)" << QStringList{};
+  QTest::newRow("blank inside") << "my sch.f" << QStringList{};
+  QTest::newRow("unclosed quote") << "\"abc" << QStringList{};
+  QTest::newRow("empty quoted part") << "\"\".f" << QStringList{};
+  QTest::newRow("starts with a digit") << "1f" << QStringList{};
+  QTest::newRow("trailing dot") << "s." << QStringList{};
+  QTest::newRow("empty") << "" << QStringList{};
+}
+
+void TestDialect::nameParts() {
+  QFETCH(QString, text);
+  QFETCH(QStringList, parts);
+  QCOMPARE(db::dialectFor(QStringLiteral("PostgreSQL")).nameParts(text), parts);
 }
 
 TARVENIX_TEST_MAIN(TestDialect)

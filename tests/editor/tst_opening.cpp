@@ -204,7 +204,7 @@ private slots:
   void reReadStatements() {
     QCOMPARE(db::dialectFor("Microsoft SQL Server").reloadObjectQuery("o'w", "n'm"),
              QString("select O.create_date,O.modify_date,C.definition from sys.all_objects O join sys.all_sql_modules "
-                     "C on C.object_id=O.object_id where schema_name(O.schema_id)='o''w' and O.name='n''m'"));
+                     "C on C.object_id=O.object_id where schema_name(O.schema_id)=N'o''w' and O.name=N'n''m'"));
     QVERIFY(db::dialectFor("Microsoft SQL Server").definitionNeedsAlter());
     QVERIFY(!db::dialectFor("PostgreSQL").definitionNeedsAlter());
     QVERIFY(!db::dialectFor("SQLite").definitionNeedsAlter());
