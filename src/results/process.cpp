@@ -19,7 +19,7 @@ constexpr int kProgressEvery = 10000;
 } // namespace
 
 TProcess::TProcess(TRunSink& sink, QObject* context, db::Connection* session)
-    : m_session(session), m_sink(sink), m_context(context) {
+    : m_sink(sink), m_context(context), m_session(session) {
   setObjectName(QStringLiteral("TProcess"));
 }
 
