@@ -39,12 +39,7 @@ double bareScan(const std::vector<QByteArrayView>& texts, const QString& text, u
   return t;
 }
 
-int shownRows(TMainForm& form) {
-  int shown = 0;
-  for (int row = 0; row < form.CataloguePanel->PrcModel->rowCount(); ++row)
-    if (!form.CataloguePanel->PrcVT->isRowHidden(row, {})) ++shown;
-  return shown;
-}
+int shownRows(TMainForm& form) { return form.CataloguePanel->PrcModel->rowCount(); }
 
 void measure(TMainForm& form, const std::vector<QByteArrayView>& texts, const char* figure, const QString& text,
              bool regex) {

@@ -354,9 +354,8 @@ void TCataloguePanel::SetFrozen(bool frozen) {
 }
 
 void TCataloguePanel::ShowStatusBarInfo() {
-  int total = PrcModel->rowCount(), shown = 0;
-  for (int i = 0; i < total; ++i)
-    if (!PrcVT->isRowHidden(i, QModelIndex())) ++shown;
+  const qsizetype shown =
+      std::count_if(Catalogue.PrcList.begin(), Catalogue.PrcList.end(), [](const auto& e) { return !e->Hidden; });
   MainStatusBar->setPanelText(1, QStringLiteral("Всего объектов: %1").arg(Catalogue.PrcList.size()));
   QString text = QStringLiteral("Показано: %1").arg(shown);
   if (Catalogue.Filter.IsOn) text += QStringLiteral(" (Фильтр)");
@@ -565,8 +564,7 @@ void TCataloguePanel::SavePrcList(const QString& FileName) {
   } restore{this};
   // What the tree shows, in its order: rows hidden by the filter and callees stay out.
   std::vector<const TPrcInfo*> shown;
-  for (int row = 0; row < PrcModel->rowCount(); ++row)
-    if (!PrcVT->isRowHidden(row, QModelIndex())) shown.push_back(PrcModel->Entry(PrcModel->index(row, 0)));
+  for (int row = 0; row < PrcModel->rowCount(); ++row) shown.push_back(PrcModel->Entry(PrcModel->index(row, 0)));
   TCatalogue::SaveFile(FileName, shown, [this](qsizetype count) {
     MainStatusBar->setPanelText(1, QStringLiteral("Записано объектов: %1").arg(count));
     QApplication::processEvents();

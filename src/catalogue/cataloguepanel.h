@@ -151,7 +151,8 @@ private:
   void SetupPrcVT();
   void FillOwners();
   void SetupNameBox();
-  void FocusFirstVisible();
+  // left: the entry that had the focus before the rows changed.
+  void FocusFirstVisible(TPrcInfo* left);
   // The filter button shows whether the filter is on, whatever its own toggling did.
   void ShowFilterButton();
 

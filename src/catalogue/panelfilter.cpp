@@ -101,51 +101,40 @@ void TCataloguePanel::SetupNameBox() {
 void TCataloguePanel::ApplyFilter() {
   std::optional<platform::CursorGuard> wait(std::in_place, Qt::BusyCursor);
   const QString owner = cbOwner->currentIndex() > 0 ? cbOwner->currentText() : QString();
-  // One pass over the rows, with the tree repainted once at its end; only the rows whose
-  // state changes are touched.
-  auto pass = [&](const TFilterTest& test) {
-    PrcVT->setUpdatesEnabled(false);
-    struct Restore {
-      QTreeView* vt;
-      ~Restore() { vt->setUpdatesEnabled(true); }
-    } restore{PrcVT};
-    for (int row = 0; row < PrcModel->rowCount(); ++row) {
-      const bool hidden = !test.Passes(*PrcModel->Entry(PrcModel->index(row, 0)));
-      if (PrcVT->isRowHidden(row, QModelIndex()) != hidden) PrcVT->setRowHidden(row, QModelIndex(), hidden);
-    }
-  };
+  TPrcInfo* const focusedBefore = FocusedPrcInfo();
   QString error;
+  // One pass over the entries, hidden ones too; the tree then shows the new set at once.
   try {
-    pass(TFilterTest(Catalogue.Filter, owner));
+    MarkHidden(Catalogue.PrcList, Catalogue.Filter, owner);
   } catch (const TextMatcher::Error& e) {
     error = QString::fromStdString(e.what());
     // The filter goes off; the owner choice still holds.
     Catalogue.Filter.IsOn = false;
     ShowFilterButton();
-    pass(TFilterTest(Catalogue.Filter, owner));
+    MarkHidden(Catalogue.PrcList, Catalogue.Filter, owner);
   }
-  QModelIndex focused = PrcVT->currentIndex();
-  QModelIndex top = focused;
-  while (top.parent().isValid()) top = top.parent();
-  if (focused.isValid() && !PrcVT->isRowHidden(top.row(), QModelIndex()))
-    PrcVT->scrollTo(focused, QAbstractItemView::PositionAtCenter);
+  PrcModel->ApplyHidden();
+  // The focus stays on a row that still shows (its row went with its entry otherwise).
+  const QModelIndex focused = PrcVT->currentIndex();
+  if (focused.isValid()) PrcVT->scrollTo(focused, QAbstractItemView::PositionAtCenter);
   else
-    FocusFirstVisible();
+    FocusFirstVisible(focusedBefore);
   ShowStatusBarInfo();
   wait.reset();
   if (!error.isEmpty()) platform::showError(this, QStringLiteral("Ошибка при наложении фильтра:"), error);
   if (isVisible()) window()->activateWindow();
 }
 
-void TCataloguePanel::FocusFirstVisible() {
-  for (int row = 0; row < PrcModel->rowCount(); ++row) {
-    if (PrcVT->isRowHidden(row, QModelIndex())) continue;
-    FocusNode(PrcModel->index(row, 0));
+void TCataloguePanel::FocusFirstVisible(TPrcInfo* left) {
+  if (PrcModel->rowCount() > 0) {
+    FocusNode(PrcModel->index(0, 0));
     PrcVT->scrollTo(PrcVT->currentIndex(), QAbstractItemView::PositionAtCenter);
     return;
   }
-  // Nothing shows: nothing is focused, and the preview empties.
+  // Nothing shows: nothing is focused, and the preview empties. The row that had the focus
+  // went without the view saying so.
   PrcVT->selectionModel()->clear();
+  if (left) emit FocusChanged(left, nullptr);
 }
 
 void TCataloguePanel::ShowFilterButton() { btnFilter->setChecked(Catalogue.Filter.IsOn); }
@@ -198,12 +187,14 @@ void TCataloguePanel::cbOwnerChange() {
 
 void TCataloguePanel::IncrementalSearch() {
   const QString text = cbPrcName->currentText();
-  // Hidden rows count too: a name is found wherever the filter put it.
-  for (int row = 0; row < PrcModel->rowCount(); ++row) {
-    const QModelIndex index = PrcModel->index(row, 0);
-    if (!PrcModel->Entry(index)->Name.startsWith(text, Qt::CaseInsensitive)) continue;
+  // Hidden entries count too: the one found shows, so that the focus can be seen.
+  for (int i = 0; i < PrcModel->EntryCount(); ++i) {
+    TPrcInfo* entry = PrcModel->EntryInOrder(i);
+    if (!entry->Name.startsWith(text, Qt::CaseInsensitive)) continue;
+    const QModelIndex index = PrcModel->Reveal(entry);
     FocusNode(index);
     PrcVT->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    ShowStatusBarInfo();
     return;
   }
 }

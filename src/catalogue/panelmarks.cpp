@@ -35,40 +35,42 @@ void TCataloguePanel::SelectNode() {
 }
 
 void TCataloguePanel::SelectAll(bool marked) {
-  const int rows = PrcModel->rowCount();
-  for (int row = 0; row < rows; ++row) PrcModel->Entry(PrcModel->index(row, 0))->Selected = marked;
-  SetSelCount(marked ? rows : 0);
+  // Hidden entries too.
+  for (const auto& entry : Catalogue.PrcList) entry->Selected = marked;
+  SetSelCount(marked ? int(Catalogue.PrcList.size()) : 0);
   // Callee rows show the same entries: the whole view repaints.
   PrcVT->viewport()->update();
 }
 
 void TCataloguePanel::FindSelectedNode(bool Back) {
-  const int rows = PrcModel->rowCount();
-  if (rows == 0) return;
+  const int count = PrcModel->EntryCount();
+  if (count == 0) return;
   const QModelIndex start = PrcVT->currentIndex();
   QModelIndex top = start;
   while (top.parent().isValid()) top = top.parent();
-  // Only top-level rows can hold the walk, so walking every row in the tree's order comes
-  // down to the top-level rows after the start, around the end, up to the start. A callee
-  // row lies after its top-level row: forwards that row is met last, backwards first.
+  // Only top-level rows can hold the walk, so walking every row in the tree's order, hidden
+  // ones included, comes down to the entries after the start, around the end, up to the
+  // start. A callee row lies after its top-level row: forwards that row is met last,
+  // backwards first.
   std::vector<int> order;
-  order.reserve(size_t(rows));
+  order.reserve(size_t(count));
   const bool fromCallee = start.isValid() && start.parent().isValid();
   if (!start.isValid()) {
-    for (int i = 0; i < rows; ++i) order.push_back(Back ? rows - 1 - i : i);
+    for (int i = 0; i < count; ++i) order.push_back(Back ? count - 1 - i : i);
   } else {
-    const int r = top.row();
+    const int r = PrcModel->PositionOf(top);
     if (Back && fromCallee) order.push_back(r);
-    for (int i = 1; i < rows; ++i) order.push_back(Back ? (r - i + rows) % rows : (r + i) % rows);
+    for (int i = 1; i < count; ++i) order.push_back(Back ? (r - i + count) % count : (r + i) % count);
     if (!Back && fromCallee) order.push_back(r);
   }
   QModelIndex stop = start;
-  for (int row : order) {
-    const QModelIndex index = PrcModel->index(row, 0);
-    if (PrcModel->Entry(index)->Selected) {
-      stop = index;
-      break;
-    }
+  for (int position : order) {
+    TPrcInfo* entry = PrcModel->EntryInOrder(position);
+    if (!entry->Selected) continue;
+    // A hidden entry shows once it has the focus.
+    stop = PrcModel->Reveal(entry);
+    ShowStatusBarInfo();
+    break;
   }
   if (!stop.isValid()) return;
   FocusNode(stop);

@@ -22,6 +22,8 @@ public:
   // found nothing. Does not own the entries.
   std::unique_ptr<std::vector<TPrcInfo*>> SubPrcList;
   bool Selected = false;
+  // Left out by the owner choice or the filter: the tree hides the entry's top-level row.
+  bool Hidden = false;
   int Line = 0;
 
   QString GetKey() const {

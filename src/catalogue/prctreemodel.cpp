@@ -34,11 +34,17 @@ void TPrcTreeModel::Reset(bool lazyChildren) {
   m_top.clear();
   m_top.resize(n);
   m_order.resize(n);
-  m_rowOf.resize(n);
+  m_rows.clear();
+  m_rows.reserve(n);
+  m_rowOf.assign(n, -1);
+  m_position.resize(n);
   for (size_t i = 0; i < n; ++i) {
     m_top[i].info = m_list[i].get();
     m_top[i].row = int(i);
-    m_order[i] = m_rowOf[i] = int(i);
+    m_order[i] = m_position[i] = int(i);
+    if (m_top[i].info->Hidden) continue;
+    m_rowOf[i] = int(m_rows.size());
+    m_rows.push_back(int(i));
   }
   endResetModel();
 }
@@ -47,7 +53,9 @@ void TPrcTreeModel::Clear() {
   beginResetModel();
   m_top.clear();
   m_order.clear();
+  m_rows.clear();
   m_rowOf.clear();
+  m_position.clear();
   endResetModel();
 }
 
@@ -81,8 +89,8 @@ QString TPrcTreeModel::DateText(double days) {
 QModelIndex TPrcTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (row < 0 || column < 0 || column >= ColumnCount) return {};
   if (!parent.isValid()) {
-    if (size_t(row) >= m_order.size()) return {};
-    return createIndex(row, column, const_cast<Node*>(&m_top[size_t(m_order[size_t(row)])]));
+    if (size_t(row) >= m_rows.size()) return {};
+    return createIndex(row, column, const_cast<Node*>(&m_top[size_t(m_rows[size_t(row)])]));
   }
   const Node* p = NodeOf(parent);
   if (size_t(row) >= p->children.size()) return {};
@@ -96,7 +104,7 @@ QModelIndex TPrcTreeModel::parent(const QModelIndex& child) const {
 }
 
 int TPrcTreeModel::rowCount(const QModelIndex& parent) const {
-  if (!parent.isValid()) return int(m_top.size());
+  if (!parent.isValid()) return int(m_rows.size());
   if (parent.column() != 0) return 0;
   return int(NodeOf(parent)->children.size());
 }
@@ -104,7 +112,7 @@ int TPrcTreeModel::rowCount(const QModelIndex& parent) const {
 int TPrcTreeModel::columnCount(const QModelIndex&) const { return ColumnCount; }
 
 bool TPrcTreeModel::hasChildren(const QModelIndex& parent) const {
-  if (!parent.isValid()) return !m_top.empty();
+  if (!parent.isValid()) return !m_rows.empty();
   if (parent.column() != 0) return false;
   const Node* node = NodeOf(parent);
   // Until a row is expanded nobody knows whether the object calls anything.
@@ -211,19 +219,54 @@ void TPrcTreeModel::sort(int column, Qt::SortOrder order) {
     sortBy([&](int a, int b) { return day(a) < day(b); });
   }
 
-  // Rows of the view that are kept (the current one, the hidden ones) follow their entries.
+  m_order = std::move(sorted);
+  for (size_t i = 0; i < m_order.size(); ++i) m_position[size_t(m_order[i])] = int(i);
+  Relayout();
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TPrcTreeModel::ApplyHidden() {
+  emit layoutAboutToBeChanged();
+  Relayout();
+  emit layoutChanged();
+}
+
+void TPrcTreeModel::Relayout() {
+  m_rows.clear();
+  std::fill(m_rowOf.begin(), m_rowOf.end(), -1);
+  for (int place : m_order) {
+    if (m_top[size_t(place)].info->Hidden) continue;
+    m_rowOf[size_t(place)] = int(m_rows.size());
+    m_rows.push_back(place);
+  }
+  // Rows of the view that are kept (the current one, the expanded ones) follow their
+  // entries; those of hidden entries, and everything below them, go.
   const QModelIndexList before = persistentIndexList();
   QModelIndexList from, to;
-  for (size_t row = 0; row < sorted.size(); ++row) m_rowOf[size_t(sorted[row])] = int(row);
   for (const QModelIndex& old : before) {
     const Node* node = NodeOf(old);
-    if (node->parent) continue;
+    const Node* top = node;
+    while (top->parent) top = top->parent;
+    const int topRow = m_rowOf[size_t(top->row)];
+    if (topRow >= 0 && node->parent) continue;
     from.append(old);
-    to.append(createIndex(m_rowOf[size_t(node->row)], old.column(), old.internalPointer()));
+    to.append(topRow < 0 ? QModelIndex() : createIndex(topRow, old.column(), old.internalPointer()));
   }
-  m_order = std::move(sorted);
   changePersistentIndexList(from, to);
-  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+int TPrcTreeModel::PositionOf(const QModelIndex& topLevel) const { return m_position[size_t(NodeOf(topLevel)->row)]; }
+
+QModelIndex TPrcTreeModel::Reveal(TPrcInfo* entry) {
+  for (Node& node : m_top) {
+    if (node.info != entry) continue;
+    if (entry->Hidden) {
+      entry->Hidden = false;
+      ApplyHidden();
+    }
+    return createIndex(m_rowOf[size_t(node.row)], 0, &node);
+  }
+  return {};
 }
 
 TPrcTreeDelegate::TPrcTreeDelegate(QTreeView* view) : QStyledItemDelegate(view), m_view(view) {}

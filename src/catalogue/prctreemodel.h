@@ -43,6 +43,19 @@ public:
   void setFont(const QFont& font);
 
   TPrcInfo* Entry(const QModelIndex& index) const;
+
+  // Top-level rows show the entries that are not Hidden, in the tree's order. After the
+  // entries' Hidden flags changed, this shows the new set in one go: the rows that stay keep
+  // their focus, expansion and children (hiding rows one by one in the view costs as much
+  // for each row as matching its whole source).
+  void ApplyHidden();
+  // Every entry in the tree's order, hidden ones included.
+  int EntryCount() const { return int(m_order.size()); }
+  TPrcInfo* EntryInOrder(int position) const { return m_top[size_t(m_order[size_t(position)])].info; }
+  // The place in that order of the entry a top-level row shows.
+  int PositionOf(const QModelIndex& topLevel) const;
+  // The top-level row of the entry; a hidden entry is shown first.
+  QModelIndex Reveal(TPrcInfo* entry);
   // Repaints every row that shows the entry (after it was re-read or marked).
   void PrcInfoChanged(TPrcInfo* info);
   // The text of a date column: empty for a date the server does not keep.
@@ -72,11 +85,16 @@ private:
   Node* NodeOf(const QModelIndex& index) const { return static_cast<Node*>(index.internalPointer()); }
   int RowOf(const Node* node) const { return node->parent ? node->row : m_rowOf[size_t(node->row)]; }
   void NotifyChanged(Node* node, TPrcInfo* info);
+  // Makes the shown rows from the order and the Hidden flags, moving the view's kept rows
+  // along; inside the layout-change signals.
+  void Relayout();
 
   const TPrcList& m_list;
-  std::vector<Node> m_top;  // by place in the list
-  std::vector<int> m_order; // shown row -> place in the list
-  std::vector<int> m_rowOf; // place in the list -> shown row
+  std::vector<Node> m_top;     // by place in the list
+  std::vector<int> m_order;    // the tree's order, hidden entries included -> place in the list
+  std::vector<int> m_rows;     // shown row -> place in the list
+  std::vector<int> m_rowOf;    // place in the list -> shown row, -1 when hidden
+  std::vector<int> m_position; // place in the list -> place in m_order
   bool m_lazy = false;
   QFont m_font;
   QFont m_boldFont;

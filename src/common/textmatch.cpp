@@ -46,7 +46,7 @@ struct TextMatcher::Compiled {
   Compiled(const QString& text, uint32_t options) {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    code16 = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(text.utf16()), PCRE2_SIZE(text.size()), options | kUtf,
+    code16 = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(text.constData()), PCRE2_SIZE(text.size()), options | kUtf,
                               &error, &offset, nullptr);
     if (!code16) compileFailed(error, offset);
     const QByteArray utf8 = text.toUtf8();
@@ -91,7 +91,7 @@ TextMatcher TextMatcher::Plain(const QString& text) {
 
 bool TextMatcher::Matches(const QString& text) const {
   const Compiled& c = *m_compiled;
-  return outcome(pcre2_match_16(c.code16, reinterpret_cast<PCRE2_SPTR16>(text.utf16()), PCRE2_SIZE(text.size()), 0,
+  return outcome(pcre2_match_16(c.code16, reinterpret_cast<PCRE2_SPTR16>(text.constData()), PCRE2_SIZE(text.size()), 0,
                                 c.matchOptions, c.data16, c.context16));
 }
 

@@ -32,6 +32,7 @@ public:
   ~TextMatcher();
 
   // Whether the text holds a (non-empty) match; throws Error when the match was given up.
+  // One matcher serves one thread at a time (it keeps the match state); texts are only read.
   bool Matches(const QString& text) const;
   // The same for a text held as UTF-8 (ASCII included), matched where it lies.
   bool MatchesUtf8(QByteArrayView text) const;

@@ -22,12 +22,11 @@ inline void connectAndLoad(TMainForm& f, const QString& connection, bool functio
 inline QStringList shownKeys(TMainForm& f) {
   QStringList out;
   for (int row = 0; row < f.CataloguePanel->PrcModel->rowCount(); ++row)
-    if (!f.CataloguePanel->PrcVT->isRowHidden(row, {}))
-      out << f.CataloguePanel->PrcModel->Entry(f.CataloguePanel->PrcModel->index(row, 0))->GetKey();
+    out << f.CataloguePanel->PrcModel->Entry(f.CataloguePanel->PrcModel->index(row, 0))->GetKey();
   return out;
 }
 
-// The top-level row of the entry with the key, hidden or not.
+// The top-level row of the entry with the key; none when it is hidden.
 inline QModelIndex rowOf(TMainForm& f, const QString& key) {
   for (int row = 0; row < f.CataloguePanel->PrcModel->rowCount(); ++row) {
     const QModelIndex i = f.CataloguePanel->PrcModel->index(row, 0);

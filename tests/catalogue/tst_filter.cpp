@@ -230,7 +230,9 @@ private slots:
     panel(f).cbPrcName->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), "APP");
     QCOMPARE(panel(f).FocusedPrcInfo()->GetKey(), QString("public.apple"));
-    QVERIFY(panel(f).PrcVT->isRowHidden(panel(f).PrcVT->currentIndex().row(), {}));
+    // The hidden entry found shows, with the focus on it.
+    QCOMPARE(shownKeys(f).size(), catfixture::ChainLength + 1);
+    QVERIFY(shownKeys(f).contains("public.apple"));
     QTest::keyClicks(QApplication::focusWidget(), "x");
     QCOMPARE(panel(f).FocusedPrcInfo()->GetKey(), QString("public.apple"));
     keys(Qt::Key_Return);
@@ -249,6 +251,7 @@ private slots:
     QTreeView* vt = p.PrcVT;
     vt->setFocus();
     const int rows = p.PrcModel->rowCount();
+    const QString third = p.PrcModel->Entry(p.PrcModel->index(3, 0))->GetKey();
     vt->setCurrentIndex(p.PrcModel->index(3, 0));
     keys(Qt::Key_Space);
     vt->setCurrentIndex(p.PrcModel->index(7, 0));
@@ -267,8 +270,9 @@ private slots:
     p.ApplyFilter();
     vt->setCurrentIndex(rowOf(f, "public.Banana"));
     keys(Qt::Key_Down, Qt::AltModifier);
-    QCOMPARE(vt->currentIndex().row(), 3);
-    QVERIFY(vt->isRowHidden(3, {}));
+    QCOMPARE(p.FocusedPrcInfo()->GetKey(), third);
+    QCOMPARE(shownKeys(f).size(), 2);
+    QCOMPARE(p.MainStatusBar->panelText(2), QString("Показано: 2 (Фильтр)"));
     // Ctrl+Space marks every entry, hidden ones too; Shift+Space none.
     keys(Qt::Key_Space, Qt::ControlModifier);
     QCOMPARE(p.MainStatusBar->panelText(3), QString("Выделено: %1").arg(rows));

@@ -631,8 +631,8 @@ private slots:
         writeCatalogueFile("all.dbl", {{"dbo", "b", 1}, {"dbo", "a", 2}, {"dbo", "d", 3}, {"dbo", "c", 4}})));
     clickHeader(f, 0);
     clickHeader(f, 0);
-    f.Catalogue.Filter.IsOn = true;
-    f.CataloguePanel->PrcVT->setRowHidden(1, {}, true); // "c"
+    f.Catalogue.Filter = TFilter{true, "", "^[abd]$", true};
+    f.CataloguePanel->ApplyFilter();
     f.CataloguePanel->PrcVT->expand(f.CataloguePanel->PrcModel->index(0, 0));
     ui.fileNames = {testenv::tempPath("shown")};
     f.actSave->trigger();
@@ -641,7 +641,8 @@ private slots:
     QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(2), QString("Показано: 3 (Фильтр)"));
 
     // Nothing shown: an empty file.
-    for (int row = 0; row < 4; ++row) f.CataloguePanel->PrcVT->setRowHidden(row, {}, true);
+    f.Catalogue.Filter = TFilter{true, "", "^z$", true};
+    f.CataloguePanel->ApplyFilter();
     ui.fileNames = {testenv::tempPath("none.dbl")};
     f.actSave->trigger();
     QCOMPARE(QFileInfo(testenv::tempPath("none.dbl")).size(), 0);
