@@ -116,9 +116,9 @@ private slots:
     row("actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", false, false);
     row("actToBottom", "Перейти в конец", "Перейти в конец (Ctrl+End)", true);
     row("actToTop", "Перейти в начало", "Перейти в начало (Ctrl+Home)", true);
-    row("actSearch", "Поиск", "Поиск (Ctrl+F)", false);
-    row("actFindNext", "Следующий", "Следующий (F3)", false);
-    row("actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", false);
+    row("actSearch", "Поиск", "Поиск (Ctrl+F)", true);
+    row("actFindNext", "Следующий", "Следующий (F3)", true);
+    row("actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", true);
     row("actSelectAll", "Выделить всё", "Выделить всё (Ctrl+A)", true);
     row("actCut", "Вырезать", "Вырезать (Ctrl+X)", false);
     row("actCopy", "Копировать", "Копировать (Ctrl+C)", false);
