@@ -80,6 +80,7 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
   CreateStatusBar();
   CreateSearch();
   CreateEditing();
+  CreateTemplates();
   ApplyDockedState();
 
   SetEditorFont(QFont(QStringLiteral("Courier New"), 12));
@@ -114,7 +115,7 @@ void TEditForm::CreateActions() {
   const Def defs[] = {
       {&actOpen, "actOpen", "Открыть файл", "Открыть файл (Crrl+O)", true},
       {&actSave, "actSave", "Сохранить файл", "Сохранить файл (Ctrl+S)", true},
-      {&actSaveTempl, "actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", false},
+      {&actSaveTempl, "actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", true},
       {&actToBottom, "actToBottom", "Перейти в конец", "Перейти в конец (Ctrl+End)", true},
       {&actToTop, "actToTop", "Перейти в начало", "Перейти в начало (Ctrl+Home)", true},
       {&actSearch, "actSearch", "Поиск", "Поиск (Ctrl+F)", true},

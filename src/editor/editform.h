@@ -30,6 +30,7 @@ class TRunner;
 class TSplitterBar;
 class TSynEdit;
 class TTextMatcher;
+class TTemplForm;
 
 class TEditForm : public QMainWindow, public TRunSink {
   Q_OBJECT
@@ -191,6 +192,16 @@ public:
   // The selection without the blanks around it (characters up to code 32).
   QString TrimmedSelection() const;
 
+  // Templates (edittempl.cpp).
+  // The popup that every window shares (the first window's; a window without one has its own).
+  TTemplForm* TemplForm();
+  // Opens the popup at a screen point; nothing while the list is empty.
+  void ShowTemplates(const QPoint& Point);
+  void mnTemplatesClick();
+  void actSaveTemplExecute();
+  void mnSaveTemplClick();
+  void mnReloadTemplClick();
+
   // Text search (editsearch.cpp). The box's text is counted in the whole text and painted
   // wherever it shows; F3 and Shift+F3 jump to it.
   // Recounts the box's text into status panel 2 and repaints its matches.
@@ -269,6 +280,7 @@ private:
   int MinimumFormHeight() const;
   void CreateSearch();
   void CreateEditing();
+  void CreateTemplates();
   // The commands that act on the selection are enabled while there is one.
   void UpdateEditActions();
   // Builds one of the context menu's statements from the selection and runs it here.
@@ -286,6 +298,7 @@ private:
 
   // The first window, whose history the others share; null while there is none.
   static TEditForm* s_editForm;
+  TTemplForm* m_templForm = nullptr;
   std::unique_ptr<TTextMatcher> m_matcher;
   bool m_searchMatchCase = false;
   // Bumped by every change of the text, so that a count stays valid while only the caret

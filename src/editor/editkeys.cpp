@@ -64,7 +64,14 @@ bool TEditForm::SynEditKeyDown(QKeyEvent* event) {
   if (ctrl && key == Qt::Key_F) actSearch->trigger();
   else if (ctrl && key == Qt::Key_E)
     actSQLExecute->trigger();
-  else if (ctrl && key == Qt::Key_W)
+  else if (ctrl && key == Qt::Key_Q) {
+    // Under the caret: the caret's column, on the line below it.
+    const long pos = SynEdit->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const int x = int(SynEdit->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, pos));
+    const int y = int(SynEdit->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos)) +
+                  int(SynEdit->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, SynEdit->CaretLine()));
+    ShowTemplates(SynEdit->viewport()->mapToGlobal(QPoint(x, y)));
+  } else if (ctrl && key == Qt::Key_W)
     SelLine();
   else if (ctrl && key == Qt::Key_R)
     actReplace->trigger();
@@ -98,9 +105,8 @@ bool TEditForm::SynEditKeyDown(QKeyEvent* event) {
     actLiveQuery->trigger();
   else
     handled = false;
-  if (handled) return true;
   FLastKey = key;
-  return false;
+  return handled;
 }
 
 void TEditForm::CommentBlock(bool Fl) {

@@ -113,7 +113,7 @@ private slots:
     };
     row("actOpen", "Открыть файл", "Открыть файл (Crrl+O)", true, false);
     row("actSave", "Сохранить файл", "Сохранить файл (Ctrl+S)", true, false);
-    row("actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", false, false);
+    row("actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", true, false);
     row("actToBottom", "Перейти в конец", "Перейти в конец (Ctrl+End)", true);
     row("actToTop", "Перейти в начало", "Перейти в начало (Ctrl+Home)", true);
     row("actSearch", "Поиск", "Поиск (Ctrl+F)", true);
