@@ -29,11 +29,10 @@ std::size_t pcreCount(const QByteArray& pattern, const QByteArray& text) {
   const auto subject = reinterpret_cast<PCRE2_SPTR>(text.constData());
   std::size_t n = 0;
   PCRE2_SIZE at = 0;
-  uint32_t options = 0; // the text is checked once, on the first call
-  while (pcre2_match(code, subject, text.size(), at, options, data, nullptr) >= 0) {
+  // The text is known to be valid UTF-8: the scan checks nothing.
+  while (pcre2_match(code, subject, text.size(), at, PCRE2_NO_UTF_CHECK, data, nullptr) >= 0) {
     ++n;
     at = pcre2_get_ovector_pointer(data)[1];
-    options = PCRE2_NO_UTF_CHECK;
   }
   pcre2_match_data_free(data);
   pcre2_code_free(code);

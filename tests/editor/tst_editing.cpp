@@ -432,6 +432,71 @@ private slots:
     w->close();
   }
 
+  // A click on a line number selects that line with its line break.
+  void gutterClickSelectsTheLine() {
+    ScriptedUi ui;
+    TMainForm f;
+    TEditForm* w = activeWindow(f, "ab\ncd\nef");
+    QVERIFY(w);
+    const long pos = w->SynEdit->positionFromLineIndex(1, 1);
+    const int y = int(w->SynEdit->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos)) + 3;
+    QTest::mouseClick(w->SynEdit->viewport(), Qt::LeftButton, {}, QPoint(3, y));
+    QCOMPARE(selection(w->SynEdit), QString("1:0-2:0"));
+    w->close();
+  }
+
+  // The first window hands Alt+Up, Alt+Down and "Поиск по всем объектам" to the catalogue;
+  // other windows have neither.
+  void firstWindowAsksTheCatalogue() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    TEditForm* e = f.EditForm;
+    e->SynEdit->setFocus();
+    e->SynEdit->setText(" needle \nx");
+    QSignalSpy marked(e, &TEditForm::FindSelectedNodeRequested);
+    QSignalSpy filter(e, &TEditForm::FilterRequested);
+    key(Qt::Key_Up, Qt::AltModifier);
+    key(Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(marked.size(), 2);
+    QCOMPARE(marked[0][0].toBool(), true);
+    QCOMPARE(marked[1][0].toBool(), false);
+    e->SynEdit->setSelection(0, 0, 0, 8);
+    emit e->MenuEdit->aboutToShow();
+    QVERIFY(e->mnFilter->isEnabled() && e->mnFilter->isVisible());
+    e->mnFilter->trigger();
+    QCOMPARE(filter.value(0).value(0).toString(), QString(" needle ")); // as selected, not trimmed
+
+    TEditForm* w = activeWindow(f, "a\nb");
+    QVERIFY(w);
+    QSignalSpy other(w, &TEditForm::FindSelectedNodeRequested);
+    w->SynEdit->setCursorPosition(1, 0);
+    key(Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(other.size(), 0);
+    QVERIFY(!w->mnFilter->isVisible());
+    w->close();
+  }
+
+  // "Специальные символы" shows blanks and line ends in its own window only.
+  void specialCharactersPerWindow() {
+    ScriptedUi ui;
+    TMainForm f;
+    TEditForm* a = activeWindow(f, "a b");
+    TEditForm* b = activeWindow(f, "a b");
+    QVERIFY(a && b);
+    a->mnSpecialSymb->trigger();
+    QVERIFY(a->mnSpecialSymb->isChecked());
+    QCOMPARE(a->SynEdit->whitespaceVisibility(), QsciScintilla::WsVisible);
+    QVERIFY(a->SynEdit->eolVisibility());
+    QCOMPARE(b->SynEdit->whitespaceVisibility(), QsciScintilla::WsInvisible);
+    a->mnSpecialSymb->trigger();
+    QCOMPARE(a->SynEdit->whitespaceVisibility(), QsciScintilla::WsInvisible);
+    a->close();
+    b->close();
+  }
+
   void statements_data() {
     QTest::addColumn<int>("server");
     QTest::addColumn<int>("which");
