@@ -80,6 +80,8 @@ TEditForm* TEditForm::s_editForm = nullptr;
 
 void TEditForm::CreateSearch() {
   cbFind->setLineEdit(new TFindEdit(this, cbFind));
+  // What the user types is what is searched: no entry of the history completes it.
+  cbFind->setCompleter(nullptr);
   cbFind->setEnabled(true);
   for (QAction* a : {actSearch, actFindNext, actFindPrevious}) a->setEnabled(true);
   connect(actSearch, &QAction::triggered, this, &TEditForm::actSearchExecute);

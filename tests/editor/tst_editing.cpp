@@ -176,6 +176,11 @@ private slots:
     QCOMPARE(shared.size(), 20);
     QCOMPARE(shared.first(), QString("s24"));
     QCOMPARE(shared.last(), QString("s5"));
+    // Typing the start of an entry searches what was typed, not the entry.
+    w->cbFind->setEditText(QString());
+    w->cbFind->lineEdit()->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "s2");
+    QCOMPARE(w->cbFind->currentText(), QString("s2"));
     TEditForm* later = f.NewEditForm();
     QCOMPARE(later->SearchHistory(), shared);
     QCOMPARE(later->cbFind->currentText(), QString());
