@@ -98,8 +98,10 @@ void TEditForm::CreateSearch() {
 
   // Every window searches the history of the first one; a new window starts with a copy.
   if (m_docked) s_editForm = this;
-  else if (s_editForm)
+  else if (s_editForm) {
     cbFind->addItems(s_editForm->SearchHistory());
+    WidenDropDown(cbFind);
+  }
   cbFind->setCurrentIndex(-1);
   cbFind->setEditText(QString());
 }
