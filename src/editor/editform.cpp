@@ -21,6 +21,7 @@
 #include "editor/edittext.h"
 #include "editor/sqllexer.h"
 #include "editor/synedit.h"
+#include "editor/textsearch.h"
 #include "platform/cursorguard.h"
 #include "platform/ui.h"
 #include "results/resultpanel.h"
@@ -77,6 +78,9 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
   CreateToolBar();
   CreateLayout();
   CreateStatusBar();
+  CreateSearch();
+  CreateEditing();
+  CreateTemplates();
   ApplyDockedState();
 
   SetEditorFont(QFont(QStringLiteral("Courier New"), 12));
@@ -93,6 +97,7 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
 }
 
 TEditForm::~TEditForm() {
+  if (s_editForm == this) s_editForm = nullptr;
   // The run going on, if any, ends before the window it reports to, and the result panel,
   // whose grids still lose the focus as they go, tells this window nothing more.
   delete Runner;
@@ -110,12 +115,12 @@ void TEditForm::CreateActions() {
   const Def defs[] = {
       {&actOpen, "actOpen", "Открыть файл", "Открыть файл (Crrl+O)", true},
       {&actSave, "actSave", "Сохранить файл", "Сохранить файл (Ctrl+S)", true},
-      {&actSaveTempl, "actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", false},
+      {&actSaveTempl, "actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", true},
       {&actToBottom, "actToBottom", "Перейти в конец", "Перейти в конец (Ctrl+End)", true},
       {&actToTop, "actToTop", "Перейти в начало", "Перейти в начало (Ctrl+Home)", true},
-      {&actSearch, "actSearch", "Поиск", "Поиск (Ctrl+F)", false},
-      {&actFindNext, "actFindNext", "Следующий", "Следующий (F3)", false},
-      {&actFindPrevious, "actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", false},
+      {&actSearch, "actSearch", "Поиск", "Поиск (Ctrl+F)", true},
+      {&actFindNext, "actFindNext", "Следующий", "Следующий (F3)", true},
+      {&actFindPrevious, "actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", true},
       {&actSelectAll, "actSelectAll", "Выделить всё", "Выделить всё (Ctrl+A)", true},
       {&actCut, "actCut", "Вырезать", "Вырезать (Ctrl+X)", false},
       {&actCopy, "actCopy", "Копировать", "Копировать (Ctrl+C)", false},
@@ -268,7 +273,6 @@ void TEditForm::CreateToolBar() {
   cbFind->setFixedWidth(250);
   cbFind->setMaxVisibleItems(20);
   cbFind->setFocusPolicy(Qt::ClickFocus);
-  cbFind->setEnabled(false); // the text search is still to be built
   ToolBar->addWidget(cbFind);
   ToolBar->addActions({actFindNext, actFindPrevious});
   blank();
@@ -422,6 +426,9 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  // Then the editor's key table, before the editor's own bindings.
+  if (watched == SynEdit && event->type() == QEvent::KeyPress && SynEditKeyDown(static_cast<QKeyEvent*>(event)))
+    return true;
   return QMainWindow::eventFilter(watched, event);
 }
 
@@ -442,14 +449,21 @@ void TEditForm::ShowStatusBarInfo() {
   StatusBar->setPanelText(0, QStringLiteral("Строк: %1").arg(SynEdit->LineCount()));
   StatusBar->setPanelText(1, QStringLiteral("%1:%2").arg(SynEdit->CaretLine() + 1).arg(SynEdit->CaretColumn() + 1));
   SynEdit->AdjustToText();
+  cbFindChange();
 }
 
 void TEditForm::SynEditStatusChange() {
   ShowStatusBarInfo();
   if (!FileName.isEmpty()) FileIsChanged = SynEdit->isModified();
   MakeCaption();
+  UpdateEditActions();
+}
+
+void TEditForm::UpdateEditActions() {
   const bool selected = !SynEdit->SelectionEmpty();
-  for (QAction* a : {actCopy, actCut}) a->setEnabled(selected);
+  for (QAction* a :
+       {actCopy, actCut, actReplace, actIndent, actUnIndent, actUpperCase, actLowerCase, actComment, actUnComment})
+    a->setEnabled(selected);
 }
 
 void TEditForm::CreateToAlter() {

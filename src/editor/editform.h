@@ -9,11 +9,14 @@
 // object it previews to be re-read) it signals.
 #include <QMainWindow>
 
+#include <memory>
+
 #include "editor/sqlfile.h"
 #include "results/runsink.h"
 
 class QAction;
 class QComboBox;
+class QKeyEvent;
 class QMenu;
 class QScrollArea;
 class QToolBar;
@@ -26,6 +29,8 @@ class TResultPanel;
 class TRunner;
 class TSplitterBar;
 class TSynEdit;
+class TTextMatcher;
+class TTemplForm;
 
 class TEditForm : public QMainWindow, public TRunSink {
   Q_OBJECT
@@ -160,6 +165,66 @@ public:
   void mnChooseBackgrountClick();
   void SynEditStatusChange();
 
+  // Editing commands and keys (editkeys.cpp).
+  // The key of the last key stroke that went through the key handler to its end (a Qt::Key).
+  int FLastKey = 0;
+  // The editor's key table; true when the key stroke ends there and the editor does not
+  // see it.
+  bool SynEditKeyDown(QKeyEvent* event);
+  // Comments (true) or uncomments the whole lines of the selection, as one undo step.
+  void CommentBlock(bool Fl);
+  // Selects the caret's line with its line break (on the last line, up to its end).
+  void SelLine();
+  // Block indent or unindent of the selected lines; false (nothing done) without a selection.
+  bool actIndentExecute();
+  bool actUnIndentExecute();
+  void actUpperCaseExecute();
+  void actLowerCaseExecute();
+  void actReplaceExecute();
+  void mnSpecialSymbClick();
+  void mnDelMarkersClick();
+  void MenuEditPopup();
+  void mnSPHelpClick();
+  void mnCountClick();
+  void mnSelectClick();
+  void mnObjRunCodeClick();
+  void mnFilterClick();
+  // The selection without the blanks around it (characters up to code 32).
+  QString TrimmedSelection() const;
+
+  // Templates (edittempl.cpp).
+  // The popup that every window shares (the first window's; a window without one has its own).
+  TTemplForm* TemplForm();
+  // Opens the popup at a screen point; nothing while the list is empty.
+  void ShowTemplates(const QPoint& Point);
+  void mnTemplatesClick();
+  void actSaveTemplExecute();
+  void mnSaveTemplClick();
+  void mnReloadTemplClick();
+
+  // Text search (editsearch.cpp). The box's text is counted in the whole text and painted
+  // wherever it shows; F3 and Shift+F3 jump to it.
+  // Recounts the box's text into status panel 2 and repaints its matches.
+  void cbFindChange();
+  void cbFindDblClick();
+  // Puts the selected editor text into the box (a drop from the editor).
+  void cbFindDragDrop();
+  // Records the box's text in the history and selects its next (true) or previous match,
+  // without wrapping around; beeps when there is none.
+  void SearchStart(bool Direction);
+  void actSearchExecute();
+  void actFindNextExecute() { SearchStart(true); }
+  void actFindPreviousExecute() { SearchStart(false); }
+  // The catalogue's code filter hands its text over to the first window's box this way.
+  void SetSearchText(const QString& text);
+  // The search history, newest first.
+  QStringList SearchHistory() const;
+  // Matches of the box's text in the whole text, as panel 2 shows them.
+  qsizetype FoundCount() const { return m_foundCount; }
+  // True until a replace makes the count and the highlight match letter case; the next
+  // search makes them caseless again.
+  bool SearchIgnoresCase() const { return !m_searchMatchCase; }
+
   // Runs (editrun.cpp). Starts and ends the runs; holds the window's own database session.
   TRunner* Runner = nullptr;
   // Runs SQL on the worker; does nothing while the window runs.
@@ -175,6 +240,14 @@ public:
 signals:
   // F5 in the docked window: the previewed object is to be read again from the server.
   void ReloadRequested();
+  // "Поиск по всем объектам" (first window only): the catalogue is to be filtered on the
+  // text in the objects' source.
+  void FilterRequested(const QString& text);
+  // "Код вызова объекта": the call code of the named object is to be built.
+  void ObjRunCodeRequested(const QString& objName);
+  // Alt+Up (back) and Alt+Down in the first window: the catalogue's focus is to go to the
+  // previous or next marked entry.
+  void FindSelectedNodeRequested(bool back);
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -205,6 +278,16 @@ private:
   bool SaveTo(const QString& path);
   bool IsShortcutOfWindows(const QKeySequence& key) const;
   int MinimumFormHeight() const;
+  void CreateSearch();
+  void CreateEditing();
+  void CreateTemplates();
+  // The commands that act on the selection are enabled while there is one.
+  void UpdateEditActions();
+  // Builds one of the context menu's statements from the selection and runs it here.
+  void RunSelectionStatement(int which);
+  void AddToHistory(const QString& text);
+  const TTextMatcher& Matcher();
+  void HighlightMatches();
 
   TConnectionService& m_connection;
   bool m_docked;
@@ -212,4 +295,22 @@ private:
   QFont m_font;
   QAction* m_fileBlank = nullptr;
   QList<QAction*> m_exitBlanks; // the two blanks before actExit
+
+  // The first window, whose history the others share; null while there is none.
+  static TEditForm* s_editForm;
+  TTemplForm* m_templForm = nullptr;
+  std::unique_ptr<TTextMatcher> m_matcher;
+  bool m_searchMatchCase = false;
+  // Bumped by every change of the text, so that a count stays valid while only the caret
+  // moves.
+  quint64 m_textVersion = 0;
+  quint64 m_countedVersion = ~quint64(0);
+  qsizetype m_foundCount = 0;
+  struct Painted {
+    long from = 0, to = 0; // the range the highlight was last filled over
+    long selStart = -1;
+    quint64 version = ~quint64(0);
+    quint64 matcher = 0;
+  } m_painted;
+  quint64 m_matcherSerial = 0;
 };

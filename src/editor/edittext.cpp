@@ -109,3 +109,50 @@ QColor ActiveLineColor(const QColor& background) {
   c.l = c.l >= 30 ? c.l - 30 : c.l + 30;
   return fromHls(c);
 }
+
+QByteArray CommentLines(const QByteArray& block, bool comment) {
+  QByteArray out;
+  out.reserve(comment ? block.size() + block.size() / 8 + 16 : block.size());
+  const char* p = block.constData();
+  const char* end = p + block.size();
+  while (p < end) {
+    const char* eol = p;
+    while (eol < end && *eol != '\n' && *eol != '\r') ++eol;
+    const char* next = eol;
+    if (next < end && *next == '\r') ++next;
+    if (next < end && *next == '\n' && (next == eol || next[-1] == '\r')) ++next;
+    if (comment) {
+      if (eol > p) out.append("--", 2);
+      out.append(p, next - p);
+    } else if (eol - p >= 2 && p[0] == '-' && p[1] == '-') {
+      out.append(p + 2, next - p - 2);
+    } else {
+      out.append(p, next - p);
+    }
+    p = next;
+  }
+  return out;
+}
+
+QString SelectionStatement(ServerKind server, int which, const QString& name) {
+  switch (server) {
+  case ServerKind::SqlServer: break;
+  case ServerKind::PostgreSQL:
+    if (which == 0)
+      return QStringLiteral(
+                 "select a.attname as column_name, format_type(a.atttypid, a.atttypmod) as type, "
+                 "not a.attnotnull as nullable from pg_attribute a where a.attrelid = '") +
+             name + QStringLiteral("'::regclass and a.attnum > 0 and not a.attisdropped order by a.attnum");
+    if (which == 2) return QStringLiteral("select * from ") + name + QStringLiteral(" limit 100");
+    break;
+  case ServerKind::SQLite:
+    if (which == 0) return QStringLiteral("select * from pragma_table_info('") + name + QStringLiteral("')");
+    if (which == 2) return QStringLiteral("select * from ") + name + QStringLiteral(" limit 100");
+    break;
+  }
+  switch (which) {
+  case 0: return QStringLiteral("sp_help '") + name + QLatin1Char('\'');
+  case 1: return QStringLiteral("select count(*) from ") + name;
+  default: return QStringLiteral("select top 100 * from ") + name;
+  }
+}

@@ -28,3 +28,13 @@ QColor ActiveLineColor(const QColor& background);
 
 // Characters up to code 32 count as blanks, as in the editor's trimming rules.
 inline bool IsBlankChar(QChar c) { return c.unicode() <= 32; }
+
+// The whole lines of a block, as UTF-8 with their line breaks: commenting puts "--" before
+// every line that is not empty, uncommenting removes "--" from the lines that begin with it
+// (not after blanks). Returns the block unchanged when no line qualifies.
+QByteArray CommentLines(const QByteArray& block, bool comment);
+
+// The context menu's statements on a selected name: 0 describes the object, 1 counts its
+// rows, 2 shows its first 100 rows. The name goes in as it stands, as the user selected it.
+enum class ServerKind { SqlServer, PostgreSQL, SQLite };
+QString SelectionStatement(ServerKind server, int which, const QString& name);

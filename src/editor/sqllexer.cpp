@@ -212,7 +212,14 @@ void TSynSQLSyn::styleText(int start, int end) {
       int j = i;
       bool ascii = true;
       while (j < n && isWordChar(p[j])) ascii &= p[j++] < 0x80;
-      if (ascii) paint(i, j, classify(text.mid(i, j - i).toLower()));
+      // No word of the lists is longer than the buffer; a longer one is a plain name. The
+      // lookup copies nothing: restyling a large text after a change at its top meets a
+      // word every few characters.
+      char lower[48];
+      if (ascii && j - i <= int(sizeof lower)) {
+        for (int k = i; k < j; ++k) lower[k - i] = char(p[k] | ((p[k] >= 'A' && p[k] <= 'Z') ? 0x20 : 0));
+        paint(i, j, classify(QByteArray::fromRawData(lower, j - i)));
+      }
       i = j;
     } else {
       ++i;

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kBookmarkMask = 0x3FF; // markers 0 to 9
+
 // The editor component's own accessibility object recounts the characters from the start
 // of the text to the caret after every caret move, which in a file of 20 MB costs tens of
 // milliseconds a keystroke. Unless a screen reader is already listening when the editor
@@ -44,6 +46,17 @@ TSynEdit::TSynEdit(QWidget* parent) : QsciScintilla(parent) {
   setMarginsBackgroundColor(QColor(0xC0, 0xC0, 0xC0));
   setMarginsForegroundColor(Qt::black);
   SendScintilla(SCI_SETMARGINCURSORN, 0, SC_CURSORREVERSEARROW);
+  // A click on a line number selects the line (the window's handler).
+  setMarginSensitivity(0, true);
+  setMarginType(1, SymbolMargin);
+  setMarginMarkerMask(1, kBookmarkMask);
+  setMarginMarkerMask(0, 0);
+  for (int n = 0; n < 10; ++n) {
+    SendScintilla(SCI_MARKERDEFINE, n, SC_MARK_CHARACTER + '0' + n);
+    SendScintilla(SCI_MARKERSETFORE, n, 0xFFFFFFL);
+    SendScintilla(SCI_MARKERSETBACK, n, 0x800000L); // navy, as BGR
+  }
+  SendScintilla(SCI_SETMARGINCURSORN, 1, SC_CURSORREVERSEARROW);
   AdjustToText();
 
   setCaretLineVisible(true);
@@ -132,6 +145,19 @@ void TSynEdit::keyPressEvent(QKeyEvent* e) {
   // The editor itself ignores Ctrl+Space: it belongs to the window's name completion.
   if (e->key() == Qt::Key_Space && mods == Qt::ControlModifier) return;
   if (e->key() == Qt::Key_Tab && mods == Qt::NoModifier && SelectionEmpty() && SmartTab()) return;
+  // Ctrl+N goes to bookmark N, Shift+Ctrl+N sets it (the digit keys of any layout's upper row).
+  static const QString shifted = QStringLiteral(")!@#$%^&*(");
+  int digit = e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9 ? e->key() - Qt::Key_0 : -1;
+  if (digit < 0 && mods == (Qt::ControlModifier | Qt::ShiftModifier) && e->key() < 0x80)
+    digit = int(shifted.indexOf(QChar(e->key())));
+  if (digit >= 0 && mods == Qt::ControlModifier) {
+    GotoBookmark(digit);
+    return;
+  }
+  if (digit >= 0 && mods == (Qt::ControlModifier | Qt::ShiftModifier)) {
+    ToggleBookmark(digit);
+    return;
+  }
   QsciScintilla::keyPressEvent(e);
 }
 
@@ -172,6 +198,37 @@ bool TSynEdit::SmartTab() {
     return true;
   }
   return false;
+}
+
+void TSynEdit::ToggleBookmark(int n) {
+  const int line = CaretLine();
+  if (BookmarkLine(n) == line) {
+    SendScintilla(SCI_MARKERDELETE, line, n);
+  } else {
+    SendScintilla(SCI_MARKERDELETEALL, n);
+    SendScintilla(SCI_MARKERADD, line, n);
+  }
+  ShowBookmarkMargin();
+}
+
+int TSynEdit::BookmarkLine(int n) const { return int(SendScintilla(SCI_MARKERNEXT, 0, 1L << n)); }
+
+bool TSynEdit::GotoBookmark(int n) {
+  const int line = BookmarkLine(n);
+  if (line < 0) return false;
+  SendScintilla(SCI_GOTOLINE, line);
+  return true;
+}
+
+void TSynEdit::ClearBookmarks() {
+  for (int n = 0; n < 10; ++n) SendScintilla(SCI_MARKERDELETEALL, n);
+  ShowBookmarkMargin();
+}
+
+void TSynEdit::ShowBookmarkMargin() {
+  bool any = false;
+  for (int n = 0; n < 10 && !any; ++n) any = BookmarkLine(n) >= 0;
+  setMarginWidth(1, any ? 14 : 0);
 }
 
 void TSynEdit::contextMenuEvent(QContextMenuEvent* e) {

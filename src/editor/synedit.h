@@ -29,6 +29,15 @@ public:
   // Places the caret at the start of line and scrolls it into the middle of the view.
   void CaretToLineCentred(int line);
 
+  // Bookmarks 0 to 9: markers of their own, shown in a narrow margin of the gutter while
+  // there are any. Setting one on the line that holds it removes it; elsewhere it moves.
+  void ToggleBookmark(int n);
+  // false when the bookmark is not set.
+  bool GotoBookmark(int n);
+  // -1 when the bookmark is not set.
+  int BookmarkLine(int n) const;
+  void ClearBookmarks();
+
   // Shown by a right click after the caret moved there.
   QMenu* PopupMenu = nullptr;
 
@@ -44,6 +53,7 @@ protected:
 private:
   void EnhancedEnd(bool extend);
   bool SmartTab();
+  void ShowBookmarkMargin();
 
   TSynSQLSyn* m_sql;
   int m_gutterDigits = 0;

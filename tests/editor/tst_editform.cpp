@@ -113,12 +113,12 @@ private slots:
     };
     row("actOpen", "Открыть файл", "Открыть файл (Crrl+O)", true, false);
     row("actSave", "Сохранить файл", "Сохранить файл (Ctrl+S)", true, false);
-    row("actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", false, false);
+    row("actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", true, false);
     row("actToBottom", "Перейти в конец", "Перейти в конец (Ctrl+End)", true);
     row("actToTop", "Перейти в начало", "Перейти в начало (Ctrl+Home)", true);
-    row("actSearch", "Поиск", "Поиск (Ctrl+F)", false);
-    row("actFindNext", "Следующий", "Следующий (F3)", false);
-    row("actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", false);
+    row("actSearch", "Поиск", "Поиск (Ctrl+F)", true);
+    row("actFindNext", "Следующий", "Следующий (F3)", true);
+    row("actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", true);
     row("actSelectAll", "Выделить всё", "Выделить всё (Ctrl+A)", true);
     row("actCut", "Вырезать", "Вырезать (Ctrl+X)", false);
     row("actCopy", "Копировать", "Копировать (Ctrl+C)", false);

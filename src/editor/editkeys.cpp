@@ -1,0 +1,235 @@
+// The query window's editing commands and the editor's key table: commenting, indenting,
+// case, line selection, replace, bookmarks, special characters, and the context menu's
+// statements on the selected name.
+#include <QAction>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include "connection/connectionservice.h"
+#include "editor/editform.h"
+#include "editor/edittext.h"
+#include "editor/replaceform.h"
+#include "editor/synedit.h"
+#include "platform/ui.h"
+
+namespace {
+
+ServerKind serverKind(const TConnectionService& connection) {
+  switch (connection.DB.dialect().kind()) {
+  case db::Dialect::Kind::PostgreSQL: return ServerKind::PostgreSQL;
+  case db::Dialect::Kind::SQLite: return ServerKind::SQLite;
+  default: return ServerKind::SqlServer;
+  }
+}
+
+} // namespace
+
+void TEditForm::CreateEditing() {
+  connect(actIndent, &QAction::triggered, this, [this] { actIndentExecute(); });
+  connect(actUnIndent, &QAction::triggered, this, [this] { actUnIndentExecute(); });
+  connect(actUpperCase, &QAction::triggered, this, &TEditForm::actUpperCaseExecute);
+  connect(actLowerCase, &QAction::triggered, this, &TEditForm::actLowerCaseExecute);
+  connect(actComment, &QAction::triggered, this, [this] { CommentBlock(true); });
+  connect(actUnComment, &QAction::triggered, this, [this] { CommentBlock(false); });
+  connect(actReplace, &QAction::triggered, this, &TEditForm::actReplaceExecute);
+  connect(mnSelLine, &QAction::triggered, this, &TEditForm::SelLine);
+  connect(mnSpecialSymb, &QAction::triggered, this, &TEditForm::mnSpecialSymbClick);
+  connect(mnDelMarkers, &QAction::triggered, this, &TEditForm::mnDelMarkersClick);
+  connect(mnSPHelp, &QAction::triggered, this, &TEditForm::mnSPHelpClick);
+  connect(mnCount, &QAction::triggered, this, &TEditForm::mnCountClick);
+  connect(mnSelect, &QAction::triggered, this, &TEditForm::mnSelectClick);
+  connect(mnObjRunCode, &QAction::triggered, this, &TEditForm::mnObjRunCodeClick);
+  connect(mnFilter, &QAction::triggered, this, &TEditForm::mnFilterClick);
+  connect(MenuEdit, &QMenu::aboutToShow, this, &TEditForm::MenuEditPopup);
+  for (QAction* a : {mnSelLine, mnSpecialSymb, mnDelMarkers}) a->setEnabled(true);
+  tbEditList->setEnabled(true);
+  connect(SynEdit, &QsciScintilla::marginClicked, this, [this](int, int line, Qt::KeyboardModifiers) {
+    SynEdit->setCursorPosition(line, 0);
+    SelLine();
+  });
+}
+
+bool TEditForm::SynEditKeyDown(QKeyEvent* event) {
+  // The editor tells of a new selection only when it next paints; a key may come first.
+  UpdateEditActions();
+  const int key = event->key();
+  const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+  const bool ctrl = mods == Qt::ControlModifier, shift = mods == Qt::ShiftModifier, alt = mods == Qt::AltModifier,
+             none = mods == Qt::NoModifier, ctrlAlt = mods == (Qt::ControlModifier | Qt::AltModifier);
+  // The first row that matches runs; a key of the table ends there, except Tab and Shift+Tab
+  // without a selection, which the editor takes as its own.
+  bool handled = true;
+  if (ctrl && key == Qt::Key_F) actSearch->trigger();
+  else if (ctrl && key == Qt::Key_E)
+    actSQLExecute->trigger();
+  else if (ctrl && key == Qt::Key_Q) {
+    // Under the caret: the caret's column, on the line below it.
+    const long pos = SynEdit->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const int x = int(SynEdit->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, pos));
+    const int y = int(SynEdit->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos)) +
+                  int(SynEdit->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, SynEdit->CaretLine()));
+    ShowTemplates(SynEdit->viewport()->mapToGlobal(QPoint(x, y)));
+  } else if (ctrl && key == Qt::Key_W)
+    SelLine();
+  else if (ctrl && key == Qt::Key_R)
+    actReplace->trigger();
+  else if (ctrl && key == Qt::Key_O) {
+    if (actOpen->isVisible()) actOpen->trigger();
+  } else if (ctrl && key == Qt::Key_S) {
+    if (actSave->isVisible()) actSave->trigger();
+  } else if (ctrl && key == Qt::Key_Slash)
+    actComment->trigger();
+  else if (ctrl && key == Qt::Key_Backslash)
+    actUnComment->trigger();
+  else if (shift && key == Qt::Key_F3)
+    actFindPrevious->trigger();
+  else if (shift && key == Qt::Key_Escape)
+    actCloseRes->trigger();
+  else if ((shift && key == Qt::Key_Backtab) || (shift && key == Qt::Key_Tab) || (none && key == Qt::Key_Backtab))
+    handled = actUnIndentExecute();
+  else if (none && key == Qt::Key_Escape)
+    actSQLStop->trigger();
+  else if (none && key == Qt::Key_F3)
+    actFindNext->trigger();
+  else if (none && key == Qt::Key_Tab)
+    handled = actIndentExecute();
+  else if (none && key == Qt::Key_F5)
+    actReloadInDB->trigger();
+  else if (alt && (key == Qt::Key_Up || key == Qt::Key_Down)) {
+    if (m_docked) emit FindSelectedNodeRequested(key == Qt::Key_Up);
+  } else if (alt && key >= Qt::Key_0 && key <= Qt::Key_9)
+    SynEdit->ToggleBookmark(key - Qt::Key_0);
+  else if (ctrlAlt && key == Qt::Key_E)
+    actLiveQuery->trigger();
+  else
+    handled = false;
+  FLastKey = key;
+  return handled;
+}
+
+void TEditForm::CommentBlock(bool Fl) {
+  TSynEdit* ed = SynEdit;
+  int line1 = 0, col1 = 0, line2 = 0, col2 = 0;
+  ed->getSelection(&line1, &col1, &line2, &col2);
+  if (line1 < 0) return;
+  // Only lines selected whole, with their line break, belong to the block.
+  if (col1 != 0) ++line1;
+  if (line1 >= line2) return;
+  const long from = ed->positionFromLineIndex(line1, 0);
+  const long to = ed->positionFromLineIndex(line2, 0);
+  ed->SendScintilla(QsciScintilla::SCI_SETSEL, from, to);
+  const auto* text =
+      reinterpret_cast<const char*>(ed->SendScintilla(QsciScintilla::SCI_GETRANGEPOINTER, from, to - from));
+  const QByteArray before = QByteArray::fromRawData(text, to - from);
+  const QByteArray after = CommentLines(before, Fl);
+  if (after.size() == before.size() && after == before) return;
+  // One replacement of the block: a single undo brings every line back.
+  ed->beginUndoAction();
+  ed->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, from, to);
+  ed->SendScintilla(QsciScintilla::SCI_REPLACETARGET, after.size(), after.constData());
+  ed->endUndoAction();
+  ed->SendScintilla(QsciScintilla::SCI_SETSEL, from, from + long(after.size()));
+}
+
+void TEditForm::SelLine() {
+  TSynEdit* ed = SynEdit;
+  const int line = ed->CaretLine();
+  const long start = ed->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
+  const long lines = ed->SendScintilla(QsciScintilla::SCI_GETLINECOUNT);
+  const long end = line + 1 < lines ? ed->SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line + 1)
+                                    : ed->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
+  ed->SendScintilla(QsciScintilla::SCI_SETSEL, start, end);
+}
+
+bool TEditForm::actIndentExecute() {
+  if (SynEdit->SelectionEmpty()) return false;
+  SynEdit->SendScintilla(QsciScintilla::SCI_TAB);
+  return true;
+}
+
+bool TEditForm::actUnIndentExecute() {
+  if (SynEdit->SelectionEmpty()) return false;
+  SynEdit->SendScintilla(QsciScintilla::SCI_BACKTAB);
+  return true;
+}
+
+void TEditForm::actUpperCaseExecute() { SynEdit->SendScintilla(QsciScintilla::SCI_UPPERCASE); }
+
+void TEditForm::actLowerCaseExecute() { SynEdit->SendScintilla(QsciScintilla::SCI_LOWERCASE); }
+
+void TEditForm::actReplaceExecute() {
+  TReplaceForm form(this);
+  form.edStr1->setText(TReplaceForm::LastSearch);
+  form.edStr2->setText(TReplaceForm::LastReplace);
+  if (platform::ui().exec(&form) != QDialog::Accepted) return;
+  const QString what = form.edStr1->text(), with = form.edStr2->text();
+  TReplaceForm::LastSearch = what;
+  TReplaceForm::LastReplace = with;
+  // The count and the highlight now match letter case, as the replace did.
+  if (!what.isEmpty()) m_searchMatchCase = true;
+  const QString selected = SynEdit->selectedText();
+  if (what.isEmpty() || !selected.contains(what, Qt::CaseSensitive)) {
+    platform::ui().beep();
+    cbFindChange();
+    return;
+  }
+  // Every occurrence at once: a replacement that holds the search text is not searched again.
+  QString replaced = selected;
+  replaced.replace(what, with, Qt::CaseSensitive);
+  int line = 0, index = 0, l2 = 0, i2 = 0;
+  SynEdit->getSelection(&line, &index, &l2, &i2);
+  const long from = SynEdit->positionFromLineIndex(line, index);
+  SynEdit->beginUndoAction();
+  SynEdit->replaceSelectedText(replaced);
+  SynEdit->endUndoAction();
+  const long to = SynEdit->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+  SynEdit->SendScintilla(QsciScintilla::SCI_SETSEL, from, to);
+  cbFindChange();
+}
+
+void TEditForm::mnSpecialSymbClick() {
+  const bool on = mnSpecialSymb->isChecked();
+  SynEdit->setWhitespaceVisibility(on ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
+  SynEdit->setEolVisibility(on);
+}
+
+void TEditForm::mnDelMarkersClick() { SynEdit->ClearBookmarks(); }
+
+QString TEditForm::TrimmedSelection() const {
+  const QString s = SynEdit->selectedText();
+  qsizetype a = 0, b = s.size();
+  while (a < b && IsBlankChar(s[a])) ++a;
+  while (b > a && IsBlankChar(s[b - 1])) --b;
+  return s.mid(a, b - a);
+}
+
+void TEditForm::MenuEditPopup() {
+  const bool selected = !SynEdit->selectedText().isEmpty();
+  const bool connected = m_connection.IsOpen();
+  for (QAction* a : {mnSPHelp, mnSelect, mnCount, mnObjRunCode}) a->setEnabled(connected && selected);
+  mnFilter->setEnabled(selected);
+}
+
+void TEditForm::RunSelectionStatement(int which) {
+  const QString name = TrimmedSelection();
+  if (name.isEmpty() || !m_connection.IsOpen()) return;
+  RunQuery(SelectionStatement(serverKind(m_connection), which, name));
+}
+
+void TEditForm::mnSPHelpClick() { RunSelectionStatement(0); }
+
+void TEditForm::mnCountClick() { RunSelectionStatement(1); }
+
+void TEditForm::mnSelectClick() { RunSelectionStatement(2); }
+
+void TEditForm::mnObjRunCodeClick() {
+  const QString name = TrimmedSelection();
+  if (!name.isEmpty()) emit ObjRunCodeRequested(name);
+}
+
+void TEditForm::mnFilterClick() {
+  const QString text = SynEdit->selectedText();
+  if (!text.isEmpty()) emit FilterRequested(text);
+}

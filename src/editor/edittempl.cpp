@@ -1,0 +1,45 @@
+// The query window's template commands: the popup at the caret or the pointer, and saving
+// the caret's line or the whole text as a template.
+#include <QAction>
+#include <QCursor>
+
+#include "editor/editform.h"
+#include "editor/synedit.h"
+#include "editor/templates.h"
+#include "platform/ui.h"
+
+void TEditForm::CreateTemplates() {
+  connect(mnTemplates, &QAction::triggered, this, &TEditForm::mnTemplatesClick);
+  connect(mnSaveTempl, &QAction::triggered, this, &TEditForm::mnSaveTemplClick);
+  connect(mnReloadTempl, &QAction::triggered, this, &TEditForm::mnReloadTemplClick);
+  connect(actSaveTempl, &QAction::triggered, this, &TEditForm::actSaveTemplExecute);
+  for (QAction* a : {mnTemplates, mnSaveTempl, mnReloadTempl}) a->setEnabled(true);
+}
+
+TTemplForm* TEditForm::TemplForm() {
+  TEditForm* owner = s_editForm ? s_editForm : this;
+  if (!owner->m_templForm) owner->m_templForm = new TTemplForm(owner);
+  return owner->m_templForm;
+}
+
+void TEditForm::ShowTemplates(const QPoint& Point) { TemplForm()->Popup(this, Point); }
+
+void TEditForm::mnTemplatesClick() { ShowTemplates(QCursor::pos()); }
+
+void TEditForm::mnSaveTemplClick() { TemplForm()->SaveTempl(SynEdit->LineText(SynEdit->CaretLine())); }
+
+void TEditForm::mnReloadTemplClick() { TemplForm()->LoadTemple(); }
+
+void TEditForm::actSaveTemplExecute() {
+  const QString name = platform::ui()
+                           .input(this, QStringLiteral("Tarvenix"), QStringLiteral("Имя шаблона"), QString())
+                           .value_or(QString());
+  if (name.toLower() == QStringLiteral("template")) {
+    platform::ui().message(this, QStringLiteral("Tarvenix"), QStringLiteral("Нельзя переписать template.sql."),
+                           QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok);
+    return;
+  }
+  if (name.isEmpty()) return;
+  sqlfile::Format format = FileFormat;
+  TemplForm()->SaveTempl(SynEdit->Utf8Text(), format, name);
+}
