@@ -105,6 +105,12 @@ void TMainForm::WireCatalogue() {
     if (empty) EditForm->SynEdit->setFocus();
   });
   connect(EditForm, &TEditForm::ReloadRequested, this, &TMainForm::mnReloadInfoClick);
+  // The docked window's commands that reach the catalogue, and the filter's text for its
+  // search box.
+  connect(EditForm, &TEditForm::FilterRequested, panel, &TCataloguePanel::MakeFilter);
+  connect(EditForm, &TEditForm::FindSelectedNodeRequested, panel, &TCataloguePanel::FindSelectedNode);
+  connect(EditForm, &TEditForm::ObjRunCodeRequested, panel, &TCataloguePanel::ShowObjRunCode);
+  connect(panel, &TCataloguePanel::SearchTextChosen, EditForm, &TEditForm::SetSearchText);
   connect(actRefresh, &QAction::triggered, panel, &TCataloguePanel::actRefreshExecute);
   connect(actOpen, &QAction::triggered, panel, &TCataloguePanel::actOpenExecute);
   connect(actSave, &QAction::triggered, panel, &TCataloguePanel::actSaveExecute);
@@ -316,6 +322,7 @@ TEditForm* TMainForm::NewEditForm() {
   // The window follows the connection by itself.
   auto* form = new TEditForm(Connection, this);
   form->CopyLookFrom(EditForm);
+  connect(form, &TEditForm::ObjRunCodeRequested, CataloguePanel, &TCataloguePanel::ShowObjRunCode);
   return form;
 }
 

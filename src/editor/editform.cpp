@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "catalogue/prcinfo.h"
+#include "catalogue/sourcetext.h"
 #include "common/splitterbar.h"
 #include "common/statuspanels.h"
 #include "common/uiutils.h"
@@ -492,7 +493,10 @@ void TEditForm::ShowDefinition(const TPrcInfo* info) {
   ShowPanel(false);
   SynEdit->setUpdatesEnabled(false);
   SynEdit->SetUtf8Text(info ? info->Definition.toUtf8() : QByteArray());
-  if (info && m_connection.DB.dialect().definitionNeedsAlter()) CreateToAlter();
+  // With no server to ask (a catalogue from a file), the source's own head tells.
+  if (info && (m_connection.IsOpen() ? m_connection.DB.dialect().definitionNeedsAlter()
+                                     : FileDefinitionNeedsAlter(info->Definition.toString())))
+    CreateToAlter();
   SynEdit->setUpdatesEnabled(true);
   ShowStatusBarInfo();
   MakeCaption();

@@ -395,6 +395,43 @@ private slots:
     platform::Settings::instance().deleteKey(key);
   }
 
+  // From the docked query window: "Поиск по всем объектам" filters by the selected text and
+  // puts it into the window's search box; Alt+Down there walks the marks; "Код вызова
+  // объекта" builds the call of the selected name in a new window.
+  void fromTheQueryWindow() {
+    ScriptedUi ui;
+    TMainForm f;
+    showActive(f);
+    connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
+    TEditForm* e = f.EditForm;
+    e->SynEdit->setText("x perform public.LEAF( y");
+    e->SynEdit->setSelection(0, 2, 0, 22);
+    emit e->MenuEdit->aboutToShow();
+    e->mnFilter->trigger();
+    QVERIFY(f.Catalogue.Filter.IsOn);
+    QCOMPARE(f.Catalogue.Filter.StrInCode, QString("perform public.LEAF("));
+    QCOMPARE(shownKeys(f), (QStringList{"app.doit", "app.only_funcs"}));
+    QCOMPARE(e->cbFind->currentText(), QString("perform public.LEAF("));
+    QVERIFY(panel(f).btnFilter->isChecked());
+
+    panel(f).ResetFilter();
+    f.Catalogue.PrcDict.value("public.leaf")->Selected = true;
+    panel(f).SetSelCount(1);
+    panel(f).PrcVT->setCurrentIndex(panel(f).PrcModel->index(0, 0));
+    e->SynEdit->setFocus();
+    keys(Qt::Key_Down, Qt::AltModifier);
+    QCOMPARE(panel(f).FocusedPrcInfo()->GetKey(), QString("public.leaf"));
+
+    const int windows = f.EditForms().size();
+    e->SynEdit->setText("  app.other  ");
+    e->SynEdit->selectAll();
+    emit e->MenuEdit->aboutToShow();
+    e->mnObjRunCode->trigger();
+    QVERIFY(ui.boxes.isEmpty());
+    QCOMPARE(f.EditForms().size(), windows + 1);
+    QVERIFY(f.EditForms().last()->SynEdit->text().contains("call app.other("));
+  }
+
   // The SQLite catalogue (views and triggers) filters the same way.
   void sqliteCatalogue() {
     ScriptedUi ui;

@@ -50,6 +50,8 @@ void offlineCatalogue(TMainForm& f) {
   addEntry(f, "A", longSource);
   addEntry(f, "B", "-- create nothing here\ncreate function dbo.B() returns int as begin return 1 end");
   addEntry(f, "C", "");
+  addEntry(f, "D", "CREATE VIEW D AS SELECT 1");
+  addEntry(f, "E", "CREATE OR REPLACE FUNCTION public.e() RETURNS int LANGUAGE sql AS $$ select 1 $$");
   f.CataloguePanel->PrcModel->Reset(false);
 }
 
@@ -89,6 +91,12 @@ private slots:
     QCOMPARE(e->SynEdit->text(),
              QString("-- create nothing here\nalter function dbo.B() returns int as begin return 1 end"));
     QCOMPARE(e->StatusBar->panelText(3), QString());
+
+    // Other servers' sources from a file run as they are.
+    focus(f, "D");
+    QCOMPARE(e->SynEdit->text(), QString("CREATE VIEW D AS SELECT 1"));
+    focus(f, "E");
+    QVERIFY(e->SynEdit->text().startsWith("CREATE OR REPLACE FUNCTION"));
 
     focus(f, "C");
     QCOMPARE(e->SynEdit->text(), QString());
