@@ -85,8 +85,10 @@ TextMatcher TextMatcher::Pattern(const QString& pattern) {
   return TextMatcher(std::move(c));
 }
 
-TextMatcher TextMatcher::Plain(const QString& text) {
-  return TextMatcher(std::make_unique<Compiled>(text, PCRE2_LITERAL | PCRE2_CASELESS));
+TextMatcher TextMatcher::Plain(const QString& text) { return Literal(text, false); }
+
+TextMatcher TextMatcher::Literal(const QString& text, bool matchCase) {
+  return TextMatcher(std::make_unique<Compiled>(text, PCRE2_LITERAL | (matchCase ? 0 : PCRE2_CASELESS)));
 }
 
 bool TextMatcher::Matches(const QString& text) const {
@@ -99,4 +101,19 @@ bool TextMatcher::MatchesUtf8(QByteArrayView text) const {
   const Compiled& c = *m_compiled;
   return outcome(pcre2_match_8(c.code8, reinterpret_cast<PCRE2_SPTR8>(text.data()), PCRE2_SIZE(text.size()), 0,
                                c.matchOptions, c.data8, c.context8));
+}
+
+void TextMatcher::ForEachUtf8(QByteArrayView text,
+                              const std::function<bool(qsizetype start, qsizetype length)>& found) const {
+  const Compiled& c = *m_compiled;
+  const auto subject = reinterpret_cast<PCRE2_SPTR8>(text.data());
+  const auto length = PCRE2_SIZE(text.size());
+  PCRE2_SIZE at = 0;
+  while (at <= length) {
+    if (pcre2_match_8(c.code8, subject, length, at, c.matchOptions, c.data8, c.context8) < 0) return;
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_8(c.data8);
+    if (!found(qsizetype(ov[0]), qsizetype(ov[1] - ov[0]))) return;
+    // An empty match (a pattern may allow one) still moves the walk on.
+    at = ov[1] > ov[0] ? ov[1] : ov[0] + 1;
+  }
 }

@@ -11,6 +11,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -26,6 +27,8 @@ public:
   // Throws Error for a pattern that does not compile.
   static TextMatcher Pattern(const QString& pattern);
   static TextMatcher Plain(const QString& text);
+  // A literal text, with or without regard to case.
+  static TextMatcher Literal(const QString& text, bool matchCase);
 
   TextMatcher(TextMatcher&&) noexcept;
   TextMatcher& operator=(TextMatcher&&) noexcept;
@@ -36,6 +39,9 @@ public:
   bool Matches(const QString& text) const;
   // The same for a text held as UTF-8 (ASCII included), matched where it lies.
   bool MatchesUtf8(QByteArrayView text) const;
+  // Calls found(start, length), in bytes, for every match in a UTF-8 text, in order and not
+  // overlapping, until it returns false; a match given up ends the walk.
+  void ForEachUtf8(QByteArrayView text, const std::function<bool(qsizetype start, qsizetype length)>& found) const;
 
 private:
   struct Compiled;

@@ -6,16 +6,16 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
+
+#include "common/textmatch.h"
 
 class TTextMatcher {
 public:
   TTextMatcher() = default;
   TTextMatcher(const QString& pattern, bool matchCase);
-  ~TTextMatcher();
-  TTextMatcher(const TTextMatcher&) = delete;
-  TTextMatcher& operator=(const TTextMatcher&) = delete;
 
-  bool IsEmpty() const { return m_code == nullptr; }
+  bool IsEmpty() const { return !m_matcher; }
   QString Pattern() const { return m_pattern; }
   bool MatchCase() const { return m_matchCase; }
 
@@ -28,6 +28,5 @@ public:
 private:
   QString m_pattern;
   bool m_matchCase = false;
-  void* m_code = nullptr; // pcre2_code_8
-  void* m_data = nullptr; // pcre2_match_data_8
+  std::optional<TextMatcher> m_matcher;
 };
