@@ -435,6 +435,7 @@ void TCataloguePanel::LoadObjList() {
 }
 
 void TCataloguePanel::ClearContent() {
+  m_revealed = nullptr;
   PrcModel->Clear();
   emit Cleared();
   SetSelCount(0);

@@ -153,10 +153,15 @@ private:
   void SetupNameBox();
   // left: the entry that had the focus before the rows changed.
   void FocusFirstVisible(TPrcInfo* left);
+  // Focuses the entry's top-level row. An entry the filter hides shows while it is the one
+  // reached this way; the one shown before goes back into hiding.
+  void FocusEntry(TPrcInfo* entry);
   // The filter button shows whether the filter is on, whatever its own toggling did.
   void ShowFilterButton();
 
   TConnectionService& m_connection;
   int FSelCount = 0;
+  // The hidden entry FocusEntry shows, if any.
+  TPrcInfo* m_revealed = nullptr;
   bool m_frozen = false;
 };

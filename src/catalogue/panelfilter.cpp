@@ -102,6 +102,7 @@ void TCataloguePanel::ApplyFilter() {
   std::optional<platform::CursorGuard> wait(std::in_place, Qt::BusyCursor);
   const QString owner = cbOwner->currentIndex() > 0 ? cbOwner->currentText() : QString();
   TPrcInfo* const focusedBefore = FocusedPrcInfo();
+  m_revealed = nullptr;
   QString error;
   // One pass over the entries, hidden ones too; the tree then shows the new set at once.
   try {
@@ -135,6 +136,22 @@ void TCataloguePanel::FocusFirstVisible(TPrcInfo* left) {
   // went without the view saying so.
   PrcVT->selectionModel()->clear();
   if (left) emit FocusChanged(left, nullptr);
+}
+
+void TCataloguePanel::FocusEntry(TPrcInfo* entry) {
+  if (entry != m_revealed) {
+    const bool changed = m_revealed || entry->Hidden;
+    if (m_revealed) m_revealed->Hidden = true;
+    m_revealed = entry->Hidden ? entry : nullptr;
+    entry->Hidden = false;
+    if (changed) {
+      PrcModel->ApplyHidden();
+      ShowStatusBarInfo();
+    }
+  }
+  const QModelIndex index = PrcModel->TopIndexOf(entry);
+  FocusNode(index);
+  PrcVT->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void TCataloguePanel::ShowFilterButton() { btnFilter->setChecked(Catalogue.Filter.IsOn); }
@@ -191,10 +208,7 @@ void TCataloguePanel::IncrementalSearch() {
   for (int i = 0; i < PrcModel->EntryCount(); ++i) {
     TPrcInfo* entry = PrcModel->EntryInOrder(i);
     if (!entry->Name.startsWith(text, Qt::CaseInsensitive)) continue;
-    const QModelIndex index = PrcModel->Reveal(entry);
-    FocusNode(index);
-    PrcVT->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    ShowStatusBarInfo();
+    FocusEntry(entry);
     return;
   }
 }

@@ -63,18 +63,16 @@ void TCataloguePanel::FindSelectedNode(bool Back) {
     for (int i = 1; i < count; ++i) order.push_back(Back ? (r - i + count) % count : (r + i) % count);
     if (!Back && fromCallee) order.push_back(r);
   }
-  QModelIndex stop = start;
   for (int position : order) {
     TPrcInfo* entry = PrcModel->EntryInOrder(position);
     if (!entry->Selected) continue;
-    // A hidden entry shows once it has the focus.
-    stop = PrcModel->Reveal(entry);
-    ShowStatusBarInfo();
-    break;
+    // A hidden entry shows while it has the focus.
+    FocusEntry(entry);
+    return;
   }
-  if (!stop.isValid()) return;
-  FocusNode(stop);
-  PrcVT->scrollTo(stop, QAbstractItemView::PositionAtCenter);
+  if (!start.isValid()) return;
+  FocusNode(start);
+  PrcVT->scrollTo(start, QAbstractItemView::PositionAtCenter);
 }
 
 void TCataloguePanel::MenuPrcVTPopup() {

@@ -257,15 +257,12 @@ void TPrcTreeModel::Relayout() {
 
 int TPrcTreeModel::PositionOf(const QModelIndex& topLevel) const { return m_position[size_t(NodeOf(topLevel)->row)]; }
 
-QModelIndex TPrcTreeModel::Reveal(TPrcInfo* entry) {
-  for (Node& node : m_top) {
-    if (node.info != entry) continue;
-    if (entry->Hidden) {
-      entry->Hidden = false;
-      ApplyHidden();
+QModelIndex TPrcTreeModel::TopIndexOf(const TPrcInfo* entry) const {
+  for (const Node& node : m_top)
+    if (node.info == entry) {
+      const int row = m_rowOf[size_t(node.row)];
+      return row < 0 ? QModelIndex() : createIndex(row, 0, const_cast<Node*>(&node));
     }
-    return createIndex(m_rowOf[size_t(node.row)], 0, &node);
-  }
   return {};
 }
 

@@ -54,8 +54,8 @@ public:
   TPrcInfo* EntryInOrder(int position) const { return m_top[size_t(m_order[size_t(position)])].info; }
   // The place in that order of the entry a top-level row shows.
   int PositionOf(const QModelIndex& topLevel) const;
-  // The top-level row of the entry; a hidden entry is shown first.
-  QModelIndex Reveal(TPrcInfo* entry);
+  // The top-level row of the entry; none while it is hidden.
+  QModelIndex TopIndexOf(const TPrcInfo* entry) const;
   // Repaints every row that shows the entry (after it was re-read or marked).
   void PrcInfoChanged(TPrcInfo* info);
   // The text of a date column: empty for a date the server does not keep.

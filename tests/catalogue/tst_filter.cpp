@@ -235,6 +235,12 @@ private slots:
     QVERIFY(shownKeys(f).contains("public.apple"));
     QTest::keyClicks(QApplication::focusWidget(), "x");
     QCOMPARE(panel(f).FocusedPrcInfo()->GetKey(), QString("public.apple"));
+    // The next one found takes its place: the first goes back into hiding.
+    for (int i = 0; i < 4; ++i) keys(Qt::Key_Backspace);
+    QTest::keyClicks(QApplication::focusWidget(), "ban");
+    QCOMPARE(panel(f).FocusedPrcInfo()->GetKey(), QString("public.Banana"));
+    QCOMPARE(shownKeys(f).size(), catfixture::ChainLength + 1);
+    QVERIFY(!shownKeys(f).contains("public.apple"));
     keys(Qt::Key_Return);
     QCOMPARE(QApplication::focusWidget(), panel(f).PrcVT);
     QCOMPARE(panel(f).cbPrcName->currentText(), QString());
