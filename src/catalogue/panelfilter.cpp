@@ -57,13 +57,16 @@ protected:
         drag->ignore();
         return true;
       }
-      drag->acceptProposedAction();
+      // A copy: the text stays in the editor.
+      drag->setDropAction(Qt::CopyAction);
+      drag->accept();
       return true;
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
       if (!FromEditor(drop->source())) return true;
-      drop->acceptProposedAction();
+      drop->setDropAction(Qt::CopyAction);
+      drop->accept();
       m_panel->cbPrcName->setEditText(drop->mimeData()->text());
       m_panel->cbPrcName->setFocus();
       m_panel->IncrementalSearch();

@@ -38,5 +38,6 @@ TReplaceForm::TReplaceForm(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
   grid->addLayout(buttons, 4, 0);
-  resize(303, 149);
+  // As large as the texts need in this platform's fonts, never below the usual size.
+  resize(sizeHint().expandedTo(QSize(303, 149)));
 }
