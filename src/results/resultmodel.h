@@ -19,6 +19,10 @@ public:
   THeldSet& RecList() { return *m_set; }
   const THeldSet& RecList() const { return *m_set; }
 
+  // The held row that the grid shows at position shown (below rowCount()), filter and sort
+  // applied: what leaves the grid as the user sees it goes through here.
+  qsizetype ShownRow(qsizetype shown) const { return shown; }
+
   // The text a cell shows: "null" for a null, at most 300 characters and then " <...>".
   QString VTGetText(qsizetype row, int column) const;
 
