@@ -94,8 +94,12 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
   connect(SynEdit, &QsciScintilla::modificationChanged, this, &TEditForm::SynEditStatusChange);
   ShowStatusBarInfo();
   InstallRunner();
+  connect(actExportToExcel, &QAction::triggered, this, &TEditForm::ExportToExcel);
+  connect(Panel, &TResultPanel::Shown, actExportToExcel, &QAction::setEnabled);
   connect(&m_connection, &TConnectionService::Changed, this, &TEditForm::OnConnectStateChanged);
 }
+
+void TEditForm::ExportToExcel() { Panel->ExportToExcel(); }
 
 TEditForm::~TEditForm() {
   if (s_editForm == this) s_editForm = nullptr;

@@ -236,6 +236,9 @@ public:
   void ShowPanel(bool AShow);
   // Forgets the window's own session, so the next run connects anew.
   void DropSession();
+  // Sends the whole result panel to a new workbook, opened at the end (also without results:
+  // an empty one).
+  void ExportToExcel();
 
 signals:
   // F5 in the docked window: the previewed object is to be read again from the server.

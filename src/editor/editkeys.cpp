@@ -87,6 +87,8 @@ bool TEditForm::SynEditKeyDown(QKeyEvent* event) {
     actFindPrevious->trigger();
   else if (shift && key == Qt::Key_Escape)
     actCloseRes->trigger();
+  else if (shift && key == Qt::Key_F4)
+    ExportToExcel(); // also without results, whatever the action says
   else if ((shift && key == Qt::Key_Backtab) || (shift && key == Qt::Key_Tab) || (none && key == Qt::Key_Backtab))
     handled = actUnIndentExecute();
   else if (none && key == Qt::Key_Escape)

@@ -1,10 +1,16 @@
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryFile>
+#include <QTextBlock>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -13,6 +19,8 @@
 #include <QMenu>
 
 #include "common/utils.h"
+#include "platform/cursorguard.h"
+#include "platform/ui.h"
 #include "results/heldset.h"
 #include "results/resultgrid.h"
 
@@ -21,6 +29,8 @@ namespace {
 constexpr int kMemoMaxLines = 16;
 constexpr int kMemoMargin = 2;
 constexpr int kGridRowsWhenSeveral = 16;
+// An error memo's text colour, which is how the export tells it from a memo of messages.
+const QColor kErrorText(0xFF, 0x00, 0x00);
 
 // A message memo: read-only, bold, green for messages and red for an error.
 class TMessageMemo : public QPlainTextEdit {
@@ -223,4 +233,52 @@ bool TResultPanel::DropColumnName(const QString& name, const QPoint& globalPos) 
     return false;
   emit TextDropped(name);
   return true;
+}
+
+std::vector<TExportBlock> TResultPanel::ExportBlocks() const {
+  std::vector<TExportBlock> blocks;
+  for (QWidget* control : CompList) {
+    TExportBlock block;
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
+      for (QTextBlock line = memo->document()->begin(); line.isValid(); line = line.next()) block.Lines += line.text();
+      block.Error = memo->palette().color(QPalette::Text) == kErrorText;
+    } else if (auto* grid = qobject_cast<TResultGrid*>(control)) {
+      const TResultModel* model = grid->Model();
+      block.Set = &model->RecList();
+      block.RowCount = model->rowCount();
+      block.Row = [model](qsizetype shown) { return model->ShownRow(shown); };
+    } else {
+      continue;
+    }
+    blocks.push_back(std::move(block));
+  }
+  return blocks;
+}
+
+void TResultPanel::ExportToExcel() {
+  QString error, fileName;
+  {
+    platform::CursorGuard wait;
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/Tarvenix-XXXXXX.xlsx"));
+    file.setAutoRemove(false);
+    if (file.open()) {
+      fileName = file.fileName();
+      file.close();
+      try {
+        ::ExportToExcel(ExportBlocks(), fileName);
+      } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+      }
+    } else {
+      error = QStringLiteral("Не удалось создать файл в папке %1: %2").arg(QDir::tempPath(), file.errorString());
+    }
+  }
+  if (!fileName.isEmpty()) {
+    // A workbook that could not be written at all is no use to anybody.
+    if (QFileInfo(fileName).size() == 0) QFile::remove(fileName);
+    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
+      error += (error.isEmpty() ? QString() : QStringLiteral("\n")) +
+               QStringLiteral("Не удалось открыть книгу %1: нет приложения для таких файлов.").arg(fileName);
+  }
+  if (!error.isEmpty()) platform::showException(this, error);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "db/cursor.h"
+#include "results/excelexport.h"
 
 class QLabel;
 class QMenu;
@@ -42,6 +43,12 @@ public:
   void AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
                      const std::vector<qsizetype>& longest);
   void FreeHint();
+  // The panel's content as the export writes it: memo lines, each grid as the user sees it.
+  std::vector<TExportBlock> ExportBlocks() const;
+  // Writes the content into a new workbook in the temporary folder and opens it with the
+  // desktop's application for it, also after a failure with what was written; failures go to
+  // the error box.
+  void ExportToExcel();
   // The focused grid's position ("Запись 3 из 10") to StatusText; null clears it.
   void VTShowStatus(TResultGrid* VT);
   // Ctrl+Alt+click on a result control removes it; true when the click was taken.
