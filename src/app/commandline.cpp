@@ -1,5 +1,12 @@
 #include "app/commandline.h"
 
+#include <QCoreApplication>
+
+#include <cstdio>
+
+#include "editor/sqlfile.h"
+#include "results/batchexport.h"
+
 QString Usage() {
   return QStringLiteral(
       "Usage: tarvenix [options] [FILE.sql...]\n"
@@ -13,6 +20,11 @@ QString Usage() {
       "  FILE.dbl, --open FILE.dbl             load an object list file at start-up\n"
       "  --save-catalogue FILE.dbl             with --connect: write the catalogue to FILE.dbl\n"
       "                                        without a window and exit (0, or 1 on error)\n"
+      "  --export OUT.xlsx FILE.sql            with --connect: run the batch of FILE.sql without a\n"
+      "                                        window and write its messages and result sets to\n"
+      "                                        the workbook OUT.xlsx; exit 0, or 1 with the reason\n"
+      "                                        on standard error (what came before a failed\n"
+      "                                        statement is written, the error as a red line)\n"
       "  --help                                show this text\n");
 }
 
@@ -49,6 +61,10 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       if (!value(cl.saveCatalogue)) return fail(QStringLiteral("--save-catalogue needs a file name"));
     } else if (a.startsWith("--save-catalogue=")) {
       cl.saveCatalogue = a.mid(17);
+    } else if (a == "--export") {
+      if (!value(cl.exportFile)) return fail(QStringLiteral("--export needs a file name"));
+    } else if (a.startsWith("--export=")) {
+      cl.exportFile = a.mid(9);
     } else if (!a.startsWith("-") && a.endsWith(QLatin1String(".dbl"), Qt::CaseInsensitive)) {
       if (!cl.openFile.isEmpty()) return fail(QStringLiteral("unexpected argument: %1").arg(a));
       cl.openFile = a;
@@ -61,5 +77,28 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
   }
   if (!cl.saveCatalogue.isEmpty() && cl.connectionString.isEmpty())
     return fail(QStringLiteral("--save-catalogue needs --connect"));
+  if (!cl.exportFile.isEmpty()) {
+    if (cl.connectionString.isEmpty()) return fail(QStringLiteral("--export needs --connect"));
+    if (cl.sqlFiles.size() != 1) return fail(QStringLiteral("--export needs exactly one FILE.sql"));
+  }
   return cl;
+}
+
+int RunExportCommand(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const CommandLine cl = ParseCommandLine(arguments);
+  if (cl.action != CommandLine::Action::Run || cl.exportFile.isEmpty()) return -1;
+  // No window: the application object only sets up the locale the drivers need and serves
+  // the worker's steps.
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Tarvenix"));
+  QString sql;
+  try {
+    sql = QString::fromUtf8(sqlfile::read(cl.sqlFiles.first()).utf8);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tarvenix: %s\n", e.what());
+    return 1;
+  }
+  return ExportBatch(cl.connectionString, sql, cl.exportFile);
 }

@@ -12,7 +12,13 @@ struct CommandLine {
   QStringList sqlFiles;     // FILE.sql arguments: each opens in a query window of its own
   QString openFile;         // FILE.dbl or --open: an object list file to load at start-up
   QString saveCatalogue;    // --save-catalogue: write the catalogue of --connect there, no window
+  QString exportFile;       // --export: run the one FILE.sql on --connect into this workbook, no window
 };
 
 CommandLine ParseCommandLine(const QStringList& arguments);
 QString Usage();
+
+// --export: runs the batch of the SQL file on the connection and writes its results to the
+// workbook, without a window. Returns the process's exit code, or -1 when the command line
+// asks for something else.
+int RunExportCommand(int argc, char** argv);
