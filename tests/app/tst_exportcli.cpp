@@ -114,11 +114,13 @@ private slots:
         << testenv::tempPath("never.xlsx") << "";
   }
   void failures() {
+    QFETCH(QString, connection);
     QFETCH(QString, out);
+    QFETCH(QString, reason);
     const QString sql = sqlFile("one.sql", "select 1 as a");
-    const Result r = runProgram({"--connect", QFETCH(QString, connection), "--export", out, sql});
+    const Result r = runProgram({"--connect", connection, "--export", out, sql});
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains("tarvenix: ") && r.err.contains(QFETCH(QString, reason)), qPrintable(r.err));
+    QVERIFY2(r.err.contains("tarvenix: ") && r.err.contains(reason), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(out));
   }
 };

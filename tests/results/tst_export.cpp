@@ -113,8 +113,10 @@ private slots:
   }
   void kinds() {
     QFETCH(int, type);
-    QCOMPARE(ExcelValueKind(type), QFETCH(int, kind));
-    QCOMPARE(ExcelNumberFormat(ExcelValueKind(type)), QFETCH(QString, format));
+    QFETCH(int, kind);
+    QFETCH(QString, format);
+    QCOMPARE(ExcelValueKind(type), kind);
+    QCOMPARE(ExcelNumberFormat(ExcelValueKind(type)), format);
   }
 
   // The Part's own example: a memo of two lines and a grid of three columns and four rows,
@@ -136,7 +138,7 @@ private slots:
     QCOMPARE(s.brief("A2"), "s NOTICE: one @");
     QCOMPARE(s.brief("A3"), "s NOTICE: two @");
     QCOMPARE(s.brief("A4"), "-");
-    for (const QString& at : {"A5", "B5", "C5"}) {
+    for (const char* at : {"A5", "B5", "C5"}) {
       QVERIFY2(s.cell(at).value("bold").toBool(), qPrintable(at));
       QCOMPARE(s.cell(at).value("align").toString(), "center");
       QCOMPARE(s.cell(at).value("border").toString(), "thin");
