@@ -139,7 +139,7 @@ private slots:
     QCOMPARE(s.brief("A3"), "s NOTICE: two @");
     QCOMPARE(s.brief("A4"), "-");
     for (const char* at : {"A5", "B5", "C5"}) {
-      QVERIFY2(s.cell(at).value("bold").toBool(), qPrintable(at));
+      QVERIFY2(s.cell(at).value("bold").toBool(), at);
       QCOMPARE(s.cell(at).value("align").toString(), "center");
       QCOMPARE(s.cell(at).value("border").toString(), "thin");
     }
