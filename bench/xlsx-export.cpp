@@ -4,6 +4,7 @@
 // beforehand. Time, and the peak memory each adds to what its process held before it began.
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 
 #include <xlsxwriter.h>
@@ -67,6 +68,11 @@ int ours(const QString& file) {
   std::vector<TExportBlock> blocks(1);
   blocks[0].Set = set.get();
   blocks[0].RowCount = set->RowCount();
+  // The bare loop has its texts made, and with them the date and number formatting set up
+  // (locale, time zone), before it is measured: so has this run, by one value of each kind.
+  const TValueText texts;
+  for (int column = 0; column < 5; ++column) texts.Text(set->Cell(0, column));
+  QLocale().toDouble(QStringLiteral("1,5"));
   measure([&] { ExportToExcel(blocks, file); });
   return 0;
 }
