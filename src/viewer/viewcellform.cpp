@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "common/textmatch.h"
+#include "platform/cursorguard.h"
 #include "platform/ui.h"
 #include "viewer/xmlformat.h"
 
@@ -203,6 +204,8 @@ void TViewCellForm::tbSaveClick() {
 }
 
 void TViewCellForm::tbXMLClick() {
+  // A value of many megabytes takes seconds.
+  const platform::CursorGuard wait;
   QString formatted;
   try {
     formatted = FormatXML(Text());
