@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QtTest>
 
+#include "common/utils.h"
+#include "db/connection.h"
+#include "db/connstring.h"
+#include "db/cursor.h"
 #include "scriptedui.h"
 #include "testenv.h"
 #include "viewer/viewcellform.h"
@@ -84,6 +88,7 @@ private slots:
   void save();
   void saveFailure();
   void copyAll();
+  void serverValues();
 
 private:
   // Shows a value as a grid does and makes the viewer the active window.
@@ -307,6 +312,41 @@ void TestViewCell::copyAll() {
   f->tbCopy->trigger();
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("всё\nсразу"));
   QCOMPARE(f->Memo->selectedText(), QStringLiteral("всё\nсразу"));
+}
+
+// Values as a grid holds them after a real run: an XML document, a long text, a null.
+void TestViewCell::serverValues() {
+  db::Connection conn;
+  conn.open(db::buildConnectionString({testenv::PgDriver, false,
+                                       QStringLiteral("%1:%2").arg(testenv::pgHost()).arg(testenv::pgPort()),
+                                       QStringLiteral("postgres"), QStringLiteral("postgres"), QString(), false}));
+  db::Cursor cursor(conn,
+                    QStringLiteral("select xmlelement(name r, xmlattributes(1 as a), xmlelement(name b, 'и & ю'), "
+                                   "xmlcomment('c')) as doc, repeat('ж', 39999) || '!' as long_text, "
+                                   "null::text as nothing"));
+  QCOMPARE(cursor.next(), db::Cursor::Event::ResultSet);
+  QVERIFY(cursor.fetch());
+  auto show = [&](int column) {
+    const db::ColumnInfo& c = cursor.columns()[column];
+    return open(cursor.value(column).toString(), c.name, FieldTypeName(c.type));
+  };
+
+  QVERIFY(show(0));
+  QCOMPARE(f->windowTitle(), "doc (" + FieldTypeName(cursor.columns()[0].type) + ")");
+  key(Qt::Key_1, Qt::ControlModifier);
+  QCOMPARE(f->Text(), QStringLiteral("<r a=\"1\">\n    <b>и &amp; ю</b>\n    <!--c-->\n</r>"));
+
+  key(Qt::Key_Return);
+  QVERIFY(show(1));
+  QCOMPARE(f->Text().size(), 40000);
+  QCOMPARE(f->Memo->lexer(), nullptr);
+  ui->inputs << QStringLiteral("Ж!");
+  key(Qt::Key_F, Qt::ControlModifier);
+  QCOMPARE(f->Memo->selectedText(), QStringLiteral("ж!"));
+
+  key(Qt::Key_Escape);
+  QVERIFY(show(2));
+  QCOMPARE(f->Text(), QString());
 }
 
 TARVENIX_TEST_MAIN(TestViewCell)
