@@ -11,8 +11,9 @@ declare -A may=(
   [connection]="connection db common platform"
   [catalogue]="catalogue connection db common platform"
   [results]="results connection db common platform"
-  [editor]="editor results catalogue connection db common platform"
-  [app]="app editor results catalogue connection db common platform"
+  [viewer]="viewer common platform"
+  [editor]="editor viewer results catalogue connection db common platform"
+  [app]="app editor viewer results catalogue connection db common platform"
 )
 
 status=0

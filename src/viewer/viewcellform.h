@@ -1,0 +1,72 @@
+#pragma once
+// The value viewer: one window for the whole program that shows one value of a result grid
+// in full, read-only, where the user searches it, copies it, saves it to a file, re-lays it
+// out as XML or colours it as JSON. Hiding it empties it, so a hidden viewer holds no text.
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QsciLexerJSON;
+class QsciLexerXML;
+class QsciScintilla;
+class QToolBar;
+class TextMatcher;
+
+class TViewCellForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TViewCellForm(QWidget* parent = nullptr);
+  ~TViewCellForm() override;
+
+  QToolBar* ToolBar;
+  QsciScintilla* Memo;
+  QAction* tbCopy;
+  QAction* tbSave;
+  QAction* tbFind;
+  QAction* tbXML;
+  QAction* tbJSON;
+  QAction* tbClose;
+  QAction* actFindNext;
+  QAction* actFindPrevious;
+
+  // What an opener does: forgets the last value, shows "caption (typeDescr)" and the text,
+  // and brings the viewer up. A null value is the empty text.
+  void ShowCell(const QString& caption, const QString& typeDescr, const QString& text);
+
+  void RestoreMemoProp();
+  QString SearchStr() const { return m_searchStr; }
+  // The editor's whole text.
+  QString Text() const;
+
+  void tbCopyClick();
+  void tbSaveClick();
+  void tbXMLClick();
+  void tbJSONClick();
+  void StartSearch();
+  void FindStr(bool Back);
+
+protected:
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  void SetMemoText(const QString& text);
+  void ApplyMemoFont();
+  void HighlightMatches();
+
+  QString m_searchStr;
+  std::unique_ptr<TextMatcher> m_matcher;
+  QsciLexerXML* m_xml;
+  QsciLexerJSON* m_json;
+  // The name of the last file saved, without its folder: proposed again next time.
+  QString m_saveName;
+  bool m_placed = false;
+  // The range of the text the highlight was last filled over, and for which search.
+  struct Painted {
+    long from = -1;
+    long to = -1;
+    quint64 search = 0;
+  } m_painted;
+  quint64 m_searchSerial = 0;
+};
