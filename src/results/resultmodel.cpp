@@ -2,29 +2,125 @@
 
 #include <QColor>
 
+#include <algorithm>
+
+#include <numeric>
+
 #include "common/utils.h"
+#include "results/gridorder.h"
 
 namespace {
 
 constexpr qsizetype kShownChars = 300;
+const QString kCut = QStringLiteral(" <...>");
 
 } // namespace
 
 TResultModel::TResultModel(std::unique_ptr<THeldSet> set, QStringList hints, QObject* parent)
     : QAbstractTableModel(parent), m_set(std::move(set)), m_hints(std::move(hints)) {}
 
-QString TResultModel::VTGetText(qsizetype row, int column) const {
-  const db::CellRef cell = m_set->Cell(row, column);
+QString TResultModel::ShownText(qsizetype heldRow, int column) const {
+  const db::CellRef cell = m_set->Cell(heldRow, column);
   if (cell.kind == db::Value::Kind::Null) return QStringLiteral("null");
   // A long text is cut before it is copied: a 10 MB value costs no more to paint than a word.
   if (cell.kind == db::Value::Kind::Text && cell.text.size() > kShownChars)
-    return cell.text.left(kShownChars).toString() + QStringLiteral(" <...>");
+    return cell.text.left(kShownChars).toString() + kCut;
   QString text = m_text.Text(cell);
-  if (text.size() > kShownChars) text = text.left(kShownChars) + QStringLiteral(" <...>");
+  if (text.size() > kShownChars) text = text.left(kShownChars) + kCut;
   return text;
 }
 
-int TResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_set->RowCount()); }
+QString TResultModel::FullText(qsizetype heldRow, int column) const { return m_text.Text(m_set->Cell(heldRow, column)); }
+
+// ShownText(heldRow, column) == value, without making the text where the value is a text.
+bool TResultModel::ShownEquals(qsizetype heldRow, int column, const QString& value) const {
+  const db::CellRef cell = m_set->Cell(heldRow, column);
+  switch (cell.kind) {
+  case db::Value::Kind::Null: return value == QLatin1String("null");
+  case db::Value::Kind::Text:
+    if (cell.text.size() <= kShownChars) return cell.text == value;
+    return value.size() == kShownChars + kCut.size() && QStringView(value).left(kShownChars) == cell.text.left(kShownChars) &&
+           value.endsWith(kCut);
+  default: return ShownText(heldRow, column) == value;
+  }
+}
+
+qsizetype TResultModel::ViewRow(qsizetype heldRow) const {
+  if (!m_permuted) return heldRow;
+  const auto it = std::find(m_rows.begin(), m_rows.end(), qint32(heldRow));
+  return it == m_rows.end() ? -1 : it - m_rows.begin();
+}
+
+qsizetype TResultModel::OrderPosition(qsizetype heldRow) const {
+  if (m_order.empty()) return heldRow;
+  const auto it = std::find(m_order.begin(), m_order.end(), qint32(heldRow));
+  return it == m_order.end() ? -1 : it - m_order.begin();
+}
+
+void TResultModel::Relayout(const std::function<void()>& change) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<qsizetype> held;
+  held.reserve(size_t(before.size()));
+  for (const QModelIndex& i : before) held.push_back(HeldRow(i.row()));
+  change();
+  const qsizetype total = m_set->RowCount();
+  m_permuted = !m_order.empty() || !m_hidden.empty();
+  m_rows.clear();
+  if (m_permuted) {
+    m_rows.reserve(size_t(total));
+    for (qsizetype p = 0; p < total; ++p) {
+      const qint32 r = qint32(OrderedRow(p));
+      if (!Hidden(r)) m_rows.push_back(r);
+    }
+    m_rows.shrink_to_fit();
+  }
+  if (!before.isEmpty()) {
+    // Where each held row shows now: one pass, however many indexes there are.
+    std::vector<qint32> where(size_t(total), -1);
+    for (size_t v = 0; v < size_t(rowCount()); ++v) where[size_t(HeldRow(qsizetype(v)))] = qint32(v);
+    QModelIndexList after;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+      const qint32 v = where[size_t(held[size_t(i)])];
+      after.append(v < 0 ? QModelIndex() : index(v, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+  }
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void TResultModel::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= columnCount()) return;
+  Relayout([&] {
+    if (m_order.empty()) {
+      m_order.resize(size_t(m_set->RowCount()));
+      std::iota(m_order.begin(), m_order.end(), 0);
+    }
+    gridorder::SortRows(*m_set, column, order == Qt::DescendingOrder, m_order);
+    m_sortColumn = column;
+    m_sortOrder = order;
+  });
+}
+
+void TResultModel::FilterByValue(int column, const QString& value) {
+  if (column < 0 || column >= columnCount()) return;
+  Relayout([&] {
+    const qsizetype total = m_set->RowCount();
+    if (m_hidden.empty()) m_hidden.assign(size_t(total), 0);
+    for (qsizetype r = 0; r < total; ++r)
+      if (!m_hidden[size_t(r)] && !ShownEquals(r, column, value)) m_hidden[size_t(r)] = 1;
+  });
+}
+
+void TResultModel::ResetFilter() {
+  if (m_hidden.empty()) return;
+  Relayout([&] { std::vector<quint8>().swap(m_hidden); });
+}
+
+int TResultModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return int(m_permuted ? qsizetype(m_rows.size()) : m_set->RowCount());
+}
 
 int TResultModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_set->ColCount(); }
 
@@ -38,7 +134,7 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
                                (IsNumberType(m_set->TypeList.value(index.column())) ? Qt::AlignRight : Qt::AlignLeft));
   case Qt::ForegroundRole:
     // "null" shows grey, so it cannot be taken for a text.
-    if (m_set->IsNull(index.row(), index.column())) return QColor(0xC0, 0xC0, 0xC0);
+    if (m_set->IsNull(HeldRow(index.row()), index.column())) return QColor(0xC0, 0xC0, 0xC0);
     return {};
   default: return {};
   }
@@ -50,6 +146,7 @@ QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int 
   case Qt::DisplayRole: return m_set->ColList.value(section);
   case HintRole: return m_hints.value(section);
   case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+  case Qt::InitialSortOrderRole: return int(Qt::AscendingOrder);
   default: return {};
   }
 }
