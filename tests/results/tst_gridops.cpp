@@ -315,6 +315,12 @@ private slots:
     press(Qt::Key_E, Qt::ControlModifier);
     QTRY_VERIFY(old.isNull());
     QTRY_VERIFY(!m_w->Process && gridAt(m_w, 0));
+    // Shift+Esc closes the panel.
+    QApplication::setActiveWindow(m_w);
+    gridAt(m_w, 0)->setFocus();
+    press(Qt::Key_Escape, Qt::ShiftModifier);
+    QTRY_VERIFY(m_w->Panel->CompList.isEmpty());
+    QVERIFY(!m_w->Panel->isVisible());
   }
 
   void menuAndFont() {
