@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kRows = 1000000;
-constexpr int kRuns = 5;
+constexpr int kRuns = 15;
 
 // Words of a small vocabulary, so that the value filtered on recurs (about 1 row in 500).
 std::vector<QString> makeWords() {

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include <atomic>
 #include <numeric>
+#include <thread>
 
 #include "common/utils.h"
 #include "results/gridorder.h"
@@ -12,6 +14,8 @@
 namespace {
 
 constexpr qsizetype kShownChars = 300;
+// Rows the filter looks at in one go; a set of more has a second thread help.
+constexpr qsizetype kFilterBlock = 65536;
 const QString kCut = QStringLiteral(" <...>");
 
 } // namespace
@@ -19,21 +23,24 @@ const QString kCut = QStringLiteral(" <...>");
 TResultModel::TResultModel(std::unique_ptr<THeldSet> set, QStringList hints, QObject* parent)
     : QAbstractTableModel(parent), m_set(std::move(set)), m_hints(std::move(hints)) {}
 
-QString TResultModel::ShownText(qsizetype heldRow, int column) const {
-  const db::CellRef cell = m_set->Cell(heldRow, column);
+QString TResultModel::Shown(const db::CellRef& cell, const TValueText& texts) {
   if (cell.kind == db::Value::Kind::Null) return QStringLiteral("null");
   // A long text is cut before it is copied: a 10 MB value costs no more to paint than a word.
   if (cell.kind == db::Value::Kind::Text && cell.text.size() > kShownChars)
     return cell.text.left(kShownChars).toString() + kCut;
-  QString text = m_text.Text(cell);
+  QString text = texts.Text(cell);
   if (text.size() > kShownChars) text = text.left(kShownChars) + kCut;
   return text;
+}
+
+QString TResultModel::ShownText(qsizetype heldRow, int column) const {
+  return Shown(m_set->Cell(heldRow, column), m_text);
 }
 
 QString TResultModel::FullText(qsizetype heldRow, int column) const { return m_text.Text(m_set->Cell(heldRow, column)); }
 
 // ShownText(heldRow, column) == value, without making the text where the value is a text.
-bool TResultModel::ShownEquals(qsizetype heldRow, int column, const QString& value) const {
+bool TResultModel::ShownEquals(qsizetype heldRow, int column, const QString& value, const TValueText& texts) const {
   const db::CellRef cell = m_set->Cell(heldRow, column);
   switch (cell.kind) {
   case db::Value::Kind::Null: return value == QLatin1String("null");
@@ -41,7 +48,7 @@ bool TResultModel::ShownEquals(qsizetype heldRow, int column, const QString& val
     if (cell.text.size() <= kShownChars) return cell.text == value;
     return value.size() == kShownChars + kCut.size() && QStringView(value).left(kShownChars) == cell.text.left(kShownChars) &&
            value.endsWith(kCut);
-  default: return ShownText(heldRow, column) == value;
+  default: return Shown(cell, texts) == value;
   }
 }
 
@@ -57,17 +64,18 @@ qsizetype TResultModel::OrderPosition(qsizetype heldRow) const {
   return it == m_order.end() ? -1 : it - m_order.begin();
 }
 
-void TResultModel::Relayout(const std::function<void()>& change) {
+void TResultModel::Relayout(const std::function<bool()>& change) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   const QModelIndexList before = persistentIndexList();
   std::vector<qsizetype> held;
   held.reserve(size_t(before.size()));
   for (const QModelIndex& i : before) held.push_back(HeldRow(i.row()));
-  change();
+  const bool rowsMade = change();
   const qsizetype total = m_set->RowCount();
   m_permuted = !m_order.empty() || !m_hidden.empty();
-  m_rows.clear();
-  if (m_permuted) {
+  if (!m_permuted) m_rows.clear();
+  else if (!rowsMade) {
+    m_rows.clear();
     m_rows.reserve(size_t(total));
     for (qsizetype p = 0; p < total; ++p) {
       const qint32 r = qint32(OrderedRow(p));
@@ -99,22 +107,56 @@ void TResultModel::sort(int column, Qt::SortOrder order) {
     gridorder::SortRows(*m_set, column, order == Qt::DescendingOrder, m_order);
     m_sortColumn = column;
     m_sortOrder = order;
+    return false;
   });
 }
 
 void TResultModel::FilterByValue(int column, const QString& value) {
   if (column < 0 || column >= columnCount()) return;
   Relayout([&] {
+    // One pass in the current order, whose rows that stay are the new visible rows. A large
+    // set goes in blocks to two threads, each taking the next block when done with one, so
+    // that a second thread that gets no processor leaves the work to the first. Each formats
+    // with its own texts (they keep caches); every row's mark belongs to one block.
     const qsizetype total = m_set->RowCount();
-    if (m_hidden.empty()) m_hidden.assign(size_t(total), 0);
-    for (qsizetype r = 0; r < total; ++r)
-      if (!m_hidden[size_t(r)] && !ShownEquals(r, column, value)) m_hidden[size_t(r)] = 1;
+    const bool first = m_hidden.empty(); // nothing hidden yet: no mark to look at
+    if (first) m_hidden.assign(size_t(total), 0);
+    quint8* hidden = m_hidden.data();
+    const qsizetype blocks = (total + kFilterBlock - 1) / kFilterBlock;
+    std::vector<std::vector<qint32>> kept(static_cast<size_t>(blocks));
+    std::atomic<qsizetype> next{0};
+    auto work = [&, hidden](const TValueText& texts) {
+      for (qsizetype b; (b = next.fetch_add(1)) < blocks;) {
+        std::vector<qint32>& out = kept[size_t(b)];
+        for (qsizetype p = b * kFilterBlock, end = qMin(total, p + kFilterBlock); p < end; ++p) {
+          const qsizetype r = OrderedRow(p);
+          if (!first && hidden[r]) continue;
+          const bool equal = ShownEquals(r, column, value, texts);
+          hidden[r] = !equal;
+          if (equal) out.push_back(qint32(r));
+        }
+      }
+    };
+    if (blocks > 1) {
+      std::thread other([&] { work(TValueText()); });
+      work(m_text);
+      other.join();
+    } else {
+      work(m_text);
+    }
+    std::vector<qint32> front;
+    for (const std::vector<qint32>& k : kept) front.insert(front.end(), k.begin(), k.end());
+    m_rows = std::move(front);
+    return true;
   });
 }
 
 void TResultModel::ResetFilter() {
   if (m_hidden.empty()) return;
-  Relayout([&] { std::vector<quint8>().swap(m_hidden); });
+  Relayout([&] {
+    std::vector<quint8>().swap(m_hidden);
+    return false;
+  });
 }
 
 int TResultModel::rowCount(const QModelIndex& parent) const {

@@ -62,10 +62,12 @@ public:
   bool setData(const QModelIndex&, const QVariant&, int) override { return false; }
 
 private:
-  bool ShownEquals(qsizetype heldRow, int column, const QString& value) const;
-  // Rebuilds the visible rows from the order and the hidden marks, keeping persistent
-  // indexes (the view's current cell) on their held rows where these still show.
-  void Relayout(const std::function<void()>& change);
+  static QString Shown(const db::CellRef& cell, const TValueText& texts);
+  bool ShownEquals(qsizetype heldRow, int column, const QString& value, const TValueText& texts) const;
+  // Applies change, then rebuilds the visible rows from the order and the hidden marks
+  // (unless change made them itself and says so), keeping persistent indexes (the view's
+  // current cell) on their held rows where these still show.
+  void Relayout(const std::function<bool()>& change);
 
   std::unique_ptr<THeldSet> m_set;
   QStringList m_hints;

@@ -166,6 +166,22 @@ private slots:
     QCOMPARE(::order(model), QList<int>{1});
     for (qsizetype r = 0; r < cells.size(); ++r) QCOMPARE(model.FullText(r, 1), QString::number(r));
   }
+
+  // A set large enough for the filter to share its blocks between two threads: the rows kept
+  // are exactly the equal ones, in the sorted order, and a second filter narrows them.
+  void filterLargeSet() {
+    QList<Cell> cells;
+    for (int i = 0; i < 200000; ++i) cells << (i % 7 == 0 ? null() : text(QString::number(i % 5)));
+    TResultModel model(makeSet(typecode::VarChar, cells), {QString(), QString()});
+    model.sort(1, Qt::DescendingOrder);
+    model.FilterByValue(0, "3");
+    QList<int> expected;
+    for (int i = 199999; i >= 0; --i)
+      if (i % 7 != 0 && i % 5 == 3) expected << i;
+    QCOMPARE(::order(model), expected);
+    model.FilterByValue(1, "199998");
+    QCOMPARE(::order(model), QList<int>{199998});
+  }
 };
 
 TARVENIX_TEST_MAIN(TestGridOrder)
