@@ -21,8 +21,8 @@ struct Data {
 };
 
 Data makeData() {
-  static const char16_t* const syllables[] = {u"ka", u"lo", u"mi", u"str", u"ve", u"Ан", u"бор", u"ви", u"ЖЕ",
-                                              u"кол", u"ми", u"ну", u"Pe", u"ро", u"ts", u"Ша"};
+  static const char16_t* const syllables[] = {u"ka", u"lo",  u"mi", u"str", u"ve", u"Ан", u"бор", u"ви",
+                                              u"ЖЕ", u"кол", u"ми", u"ну",  u"Pe", u"ро", u"ts",  u"Ша"};
   std::mt19937 random(20240501);
   Data d;
   d.numbers.reserve(kRows);

@@ -180,8 +180,7 @@ void TResultGrid::VTFilterByValue() {
     m_model->FilterByValue(column, value);
     // A focused cell the filter hides moves to the first row that shows, so that the keys
     // never act on a value the user cannot see.
-    if (!currentIndex().isValid() && m_model->rowCount() > 0)
-      setCurrentIndex(m_model->index(0, column));
+    if (!currentIndex().isValid() && m_model->rowCount() > 0) setCurrentIndex(m_model->index(0, column));
     setUpdatesEnabled(true);
     m_panel->VTShowStatus(this);
   }
@@ -205,8 +204,8 @@ void TResultGrid::VTResetFilter() {
 void TResultGrid::VTSortBy(int column) {
   if (column < 0 || column >= m_model->columnCount()) return;
   const Qt::SortOrder order = m_model->SortColumn() == column && m_model->SortOrder() == Qt::AscendingOrder
-                                  ? Qt::DescendingOrder
-                                  : Qt::AscendingOrder;
+                                ? Qt::DescendingOrder
+                                : Qt::AscendingOrder;
   {
     platform::CursorGuard wait;
     m_model->sort(column, order);
@@ -265,8 +264,8 @@ QMenu* TResultGrid::VTPopupMenu() {
     add("mnVTSelect", WithKey("Выделить", "Space"), &TResultGrid::VTSelectFocusedNode);
     connect(add("mnVTSelectAll", WithKey("Выделить всё", "Ctrl+Space"), nullptr), &QAction::triggered, this,
             [this] { VTSelectAll(true); });
-    connect(add("mnVTClearSelection", WithKey("Отменить выделение", "Shift+Space"), nullptr), &QAction::triggered,
-            this, [this] { VTSelectAll(false); });
+    connect(add("mnVTClearSelection", WithKey("Отменить выделение", "Shift+Space"), nullptr), &QAction::triggered, this,
+            [this] { VTSelectAll(false); });
     m_popup->addSeparator();
     add("mnVTMonoSpaced", kMonoSpaced, &TResultGrid::VTMonoSpaced)->setCheckable(true);
   }

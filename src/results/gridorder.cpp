@@ -43,8 +43,7 @@ bool ToDouble(const db::CellRef& c, double& out) {
 // The stable sort of keys, each carrying its row; less is the ascending order.
 template <typename Key, typename Less>
 void SortKeys(std::vector<Key>& keys, bool descending, Less less, std::vector<qint32>& order) {
-  if (descending)
-    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return less(b, a); });
+  if (descending) std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) { return less(b, a); });
   else
     std::stable_sort(keys.begin(), keys.end(), less);
   for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].row;

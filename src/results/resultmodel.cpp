@@ -37,7 +37,9 @@ QString TResultModel::ShownText(qsizetype heldRow, int column) const {
   return Shown(m_set->Cell(heldRow, column), m_text);
 }
 
-QString TResultModel::FullText(qsizetype heldRow, int column) const { return m_text.Text(m_set->Cell(heldRow, column)); }
+QString TResultModel::FullText(qsizetype heldRow, int column) const {
+  return m_text.Text(m_set->Cell(heldRow, column));
+}
 
 // ShownText(heldRow, column) == value, without making the text where the value is a text.
 bool TResultModel::ShownEquals(qsizetype heldRow, int column, const QString& value, const TValueText& texts) const {
@@ -46,8 +48,8 @@ bool TResultModel::ShownEquals(qsizetype heldRow, int column, const QString& val
   case db::Value::Kind::Null: return value == QLatin1String("null");
   case db::Value::Kind::Text:
     if (cell.text.size() <= kShownChars) return cell.text == value;
-    return value.size() == kShownChars + kCut.size() && QStringView(value).left(kShownChars) == cell.text.left(kShownChars) &&
-           value.endsWith(kCut);
+    return value.size() == kShownChars + kCut.size() &&
+           QStringView(value).left(kShownChars) == cell.text.left(kShownChars) && value.endsWith(kCut);
   default: return Shown(cell, texts) == value;
   }
 }

@@ -42,9 +42,7 @@ void clickHeader(TResultGrid* grid, int c) {
   QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
 }
 
-QPoint cellCentre(TResultGrid* grid, int row, int c) {
-  return grid->visualRect(grid->Model()->index(row, c)).center();
-}
+QPoint cellCentre(TResultGrid* grid, int row, int c) { return grid->visualRect(grid->Model()->index(row, c)).center(); }
 
 // A key as the user presses it: to the focused widget of the active window.
 void press(int key, Qt::KeyboardModifiers mods = {}) {
@@ -113,7 +111,7 @@ private slots:
 
   void sorting_data() {
     QTest::addColumn<QString>("sql");
-    QTest::addColumn<int>("clicks"); // on the header of column 0
+    QTest::addColumn<int>("clicks");       // on the header of column 0
     QTest::addColumn<QStringList>("rows"); // column 0 then column 1 of each row, in order
     QTest::addColumn<QString>("expected");
     const QString pairs = "select k, v from (values (1, 'x'), (0, 'y'), (null, 'n'), (1, 'z'), (0, 'w')) t(k, v)";
@@ -123,8 +121,7 @@ private slots:
         << "select k, 0 from (values ('b'), ('A'), ('c')) t(k)" << 1 << QStringList{"A", "0", "b", "0", "c", "0"}
         << "Запись 2 из 3 (sort by k)";
     // Nulls first ascending and last descending; equal keys keep the order they had.
-    QTest::newRow("ascending, stable") << pairs << 1
-                                       << QStringList{"null", "n", "0", "y", "0", "w", "1", "x", "1", "z"}
+    QTest::newRow("ascending, stable") << pairs << 1 << QStringList{"null", "n", "0", "y", "0", "w", "1", "x", "1", "z"}
                                        << "Запись 4 из 5 (sort by k)";
     QTest::newRow("second click reverses")
         << pairs << 2 << QStringList{"1", "x", "1", "z", "0", "y", "0", "w", "null", "n"}
@@ -151,7 +148,8 @@ private slots:
     const QStringList before = held(grid);
     for (int i = 0; i < clicks; ++i) clickHeader(grid, 0);
     QStringList shown;
-    for (int r = 0; r < grid->Model()->rowCount(); ++r) shown << grid->Model()->VTGetText(r, 0) << grid->Model()->VTGetText(r, 1);
+    for (int r = 0; r < grid->Model()->rowCount(); ++r)
+      shown << grid->Model()->VTGetText(r, 0) << grid->Model()->VTGetText(r, 1);
     if (QTest::currentDataTag() == QLatin1String("dates")) {
       // The date format is the user's; what matters is the order.
       QVERIFY(shown[0].contains("2023"));
@@ -172,8 +170,7 @@ private slots:
   // Filters combine over columns, "null" keeps the nulls, marks and copies reach hidden
   // rows, the reset shows every row in the order the grid has.
   void filterMarksAndCopy() {
-    TResultGrid* grid =
-        show("select a, b from (values (1, null), (2, 7), (null, 7), (null, null), (null, 8)) t(a, b)");
+    TResultGrid* grid = show("select a, b from (values (1, null), (2, 7), (null, 7), (null, null), (null, 8)) t(a, b)");
     QVERIFY(grid);
     bool enabled = true;
     QVERIFY(!menuItem(grid, 0, 0, "mnVTResetFilter", &enabled));
@@ -206,8 +203,9 @@ private slots:
   // column order whatever the header shows, whole texts, a null as nothing. (A null in a
   // character column is held as an empty text.)
   void copySelected() {
-    TResultGrid* grid = show("select n, z, t from (values (2, 5, null), (1, null, 'abc'), (3, 6, repeat('é', 1000)))"
-                             " t(n, z, t)");
+    TResultGrid* grid = show(
+        "select n, z, t from (values (2, 5, null), (1, null, 'abc'), (3, 6, repeat('é', 1000)))"
+        " t(n, z, t)");
     QVERIFY(grid);
     clickHeader(grid, 0);
     grid->horizontalHeader()->moveSection(2, 0);
@@ -235,9 +233,9 @@ private slots:
 
   void search() {
     ScriptedUi ui;
-    TResultGrid* grid =
-        show("select a, b, c from (values ('one', 'Two', 1), ('three', 'x', null), ('FOUR', 'two', 3), ('x', 'y', 4))"
-             " t(a, b, c)");
+    TResultGrid* grid = show(
+        "select a, b, c from (values ('one', 'Two', 1), ('three', 'x', null), ('FOUR', 'two', 3), ('x', 'y', 4))"
+        " t(a, b, c)");
     QVERIFY(grid);
     m_w->Panel->SearchStr.clear();
     press(Qt::Key_F3); // nothing to look for
@@ -351,7 +349,8 @@ private slots:
 
   // A filter on a value of 10 MB compares what the cells show: the first 300 characters.
   void filterOnHugeValue() {
-    TResultGrid* grid = show("select v from (values (repeat('x', 10000000)), (repeat('x', 10000000) || 'y'), ('z')) t(v)");
+    TResultGrid* grid =
+        show("select v from (values (repeat('x', 10000000)), (repeat('x', 10000000) || 'y'), ('z')) t(v)");
     QVERIFY(grid);
     QVERIFY(menuItem(grid, 0, 0, "mnVTFilter"));
     QCOMPARE(grid->Model()->rowCount(), 2);
@@ -364,8 +363,9 @@ private slots:
   void sortMixedValues() {
     const QString file = testenv::tempPath("mixed.sqlite");
     QFile::remove(file);
-    QVERIFY(testenv::sqliteExec(file, "create table m(n numeric, v); insert into m values (10, 'b'), ('abc', 'A'), "
-                                      "(2.5, null), (null, 3), (x'01', x'02'), ('9', 'B')"));
+    QVERIFY(testenv::sqliteExec(file,
+                                "create table m(n numeric, v); insert into m values (10, 'b'), ('abc', 'A'), "
+                                "(2.5, null), (null, 3), (x'01', x'02'), ('9', 'B')"));
     auto* main = new TMainForm;
     QVERIFY(main->ConnectWith(testenv::sqliteConnectionString(file)));
     main->actNewExecute();

@@ -77,7 +77,8 @@ private slots:
     QTest::addColumn<QList<int>>("ascending"); // held rows in order
     QTest::addColumn<QList<int>>("descending");
     QTest::newRow("numbers within the tolerance are equal and keep their order")
-        << int(typecode::Double) << QList<Cell>{real(1.0 + 1e-13), real(1.0), real(0.5), real(1e20 * (1 + 1e-13)), real(1e20)}
+        << int(typecode::Double)
+        << QList<Cell>{real(1.0 + 1e-13), real(1.0), real(0.5), real(1e20 * (1 + 1e-13)), real(1e20)}
         << QList<int>{2, 0, 1, 3, 4} << QList<int>{3, 4, 0, 1, 2};
     QTest::newRow("exact numbers as texts, and integers")
         << int(typecode::Numeric) << QList<Cell>{decimal("10.5"), integer(-3), null(), decimal("2"), decimal("-3.0")}
@@ -93,9 +94,8 @@ private slots:
     QTest::newRow("dates; kinds that do not compare are equal")
         << int(typecode::DBTimeStamp) << QList<Cell>{date(45000.5), date(45000.25), text("x"), null()}
         << QList<int>{3, 1, 0, 2} << QList<int>{0, 1, 2, 3};
-    QTest::newRow("bytes") << int(typecode::VarBinary)
-                           << QList<Cell>{bytes("\x02"), bytes("\x01\x05"), bytes("\x01")} << QList<int>{2, 1, 0}
-                           << QList<int>{0, 1, 2};
+    QTest::newRow("bytes") << int(typecode::VarBinary) << QList<Cell>{bytes("\x02"), bytes("\x01\x05"), bytes("\x01")}
+                           << QList<int>{2, 1, 0} << QList<int>{0, 1, 2};
   }
   void order() {
     QFETCH(int, type);
