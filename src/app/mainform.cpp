@@ -22,6 +22,8 @@
 #include "editor/synedit.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
+#include "results/resultpanel.h"
+#include "viewer/viewcellform.h"
 
 void (*TMainForm::ForcedExit)(int) = [](int code) { std::_Exit(code); };
 
@@ -66,6 +68,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   // The long-lived windows, in the order the rest of the program expects them.
   ConnectForm = new TConnectForm(Connection, this);
   EditForm = new TEditForm(Connection, this, true);
+  ViewCellForm = new TViewCellForm(this);
+  WireResults(EditForm);
   editLayout->addWidget(EditForm);
   WireCatalogue();
   connect(&Connection, &TConnectionService::Changed, this, &TMainForm::ConnectionChanged);
@@ -318,11 +322,17 @@ void TMainForm::actNewExecute() {
   form->show();
 }
 
+void TMainForm::WireResults(TEditForm* form) {
+  // Enter or a double click in any grid shows the value in the one viewer.
+  connect(form->Panel, &TResultPanel::ViewCellRequested, ViewCellForm, &TViewCellForm::ShowCell);
+}
+
 TEditForm* TMainForm::NewEditForm() {
   // The window follows the connection by itself.
   auto* form = new TEditForm(Connection, this);
   form->CopyLookFrom(EditForm);
   connect(form, &TEditForm::ObjRunCodeRequested, CataloguePanel, &TCataloguePanel::ShowObjRunCode);
+  WireResults(form);
   return form;
 }
 

@@ -18,6 +18,7 @@ class QToolButton;
 class TCataloguePanel;
 class TConnectForm;
 class TEditForm;
+class TViewCellForm;
 class TPrcInfo;
 
 class TMainForm : public QMainWindow {
@@ -34,6 +35,8 @@ public:
   TCataloguePanel* CataloguePanel = nullptr;
   TConnectForm* ConnectForm = nullptr;
   TEditForm* EditForm = nullptr;
+  // The one value viewer, which every result grid opens.
+  TViewCellForm* ViewCellForm = nullptr;
 
   // Main action list; their keys work in every window of the program.
   QList<QAction*> MainActionList;
@@ -112,6 +115,8 @@ private:
   void CreateToolBar();
   void CreateMenus();
   void WireCatalogue();
+  // A query window's results reach the value viewer.
+  void WireResults(TEditForm* form);
   // The window's part of a change of the connection: caption and the refresh.
   void ConnectionChanged();
   void StopQueriesAtExit();

@@ -96,6 +96,8 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
   InstallRunner();
   connect(actExportToExcel, &QAction::triggered, this, &TEditForm::ExportToExcel);
   connect(Panel, &TResultPanel::Shown, actExportToExcel, &QAction::setEnabled);
+  // Shift+F4 in a grid exports like the window's own command.
+  connect(Panel, &TResultPanel::ExportRequested, this, &TEditForm::ExportToExcel);
   connect(&m_connection, &TConnectionService::Changed, this, &TEditForm::OnConnectStateChanged);
 }
 

@@ -36,7 +36,7 @@ public:
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QModelIndex current = m_grid->currentIndex();
     const bool focusedRow = current.isValid() && current.row() == index.row();
-    const bool marked = m_grid->RecList().Selected(index.row());
+    const bool marked = m_grid->RecList().Selected(m_grid->Model()->HeldRow(index.row()));
     if (focusedRow) p->fillRect(option.rect, marked ? kFocusedMarkedRow : kFocusedRow);
     else if (marked)
       p->fillRect(option.rect, kMarkedRow);
@@ -113,7 +113,10 @@ void TResultGrid::TuneVT() {
   header->setContextMenuPolicy(Qt::PreventContextMenu);
   header->viewport()->installEventFilter(this);
   viewport()->setMouseTracking(true);
-  connect(header, &QHeaderView::sectionClicked, this, [this](int column) { VTHeaderClick(column, Qt::LeftButton); });
+  connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+    VTSortBy(column);
+    VTHeaderClick(column, Qt::LeftButton);
+  });
 }
 
 int TResultGrid::RowHeight() const { return qMax(18, fontMetrics().height() + 4); }
@@ -231,11 +234,6 @@ void TResultGrid::focusOutEvent(QFocusEvent* e) {
   m_panel->FreeHint();
 }
 
-void TResultGrid::keyPressEvent(QKeyEvent* e) {
-  m_panel->FreeHint();
-  QTableView::keyPressEvent(e);
-}
-
 void TResultGrid::mousePressEvent(QMouseEvent* e) {
   if (m_panel->ControlMouseDown(this, e)) return;
   QTableView::mousePressEvent(e);
@@ -248,6 +246,7 @@ void TResultGrid::mouseMoveEvent(QMouseEvent* e) {
 
 void TResultGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QTableView::currentChanged(current, previous);
+  if (current.isValid()) m_hiddenRow = m_hiddenColumn = -1;
   // The focused row has a colour of its own.
   viewport()->update();
   if (hasFocus()) m_panel->VTShowStatus(this);

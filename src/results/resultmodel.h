@@ -1,9 +1,13 @@
 #pragma once
 // The table model of a result grid: reads the held set in place, cell by cell as the view
-// paints, so a grid of a million rows costs no more to show than one of a hundred.
+// paints, so a grid of a million rows costs no more to show than one of a hundred. Sorting
+// and filtering only reorder and hide row numbers: the model's rows are the visible rows of
+// the set in the grid's current order.
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "results/heldset.h"
 #include "results/valuetext.h"
@@ -21,10 +25,37 @@ public:
 
   // The held row that the grid shows at position shown (below rowCount()), filter and sort
   // applied: what leaves the grid as the user sees it goes through here.
-  qsizetype ShownRow(qsizetype shown) const { return shown; }
+  qsizetype ShownRow(qsizetype shown) const { return HeldRow(shown); }
 
-  // The text a cell shows: "null" for a null, at most 300 characters and then " <...>".
-  QString VTGetText(qsizetype row, int column) const;
+  // The text a cell of a visible row shows: "null" for a null, at most 300 characters and
+  // then " <...>".
+  QString VTGetText(qsizetype row, int column) const { return ShownText(HeldRow(row), column); }
+  // The same for a row of the held set, hidden or not.
+  QString ShownText(qsizetype heldRow, int column) const;
+  // A value's whole text; a null gives the empty text.
+  QString FullText(qsizetype heldRow, int column) const;
+
+  // The held row shown as the model's row (a visible row), and the way back (-1 when the
+  // held row is hidden).
+  qsizetype HeldRow(qsizetype row) const { return m_permuted ? m_rows[size_t(row)] : row; }
+  qsizetype ViewRow(qsizetype heldRow) const;
+  // Every held row in the grid's current order, hidden ones included (position 0 … count-1).
+  qsizetype OrderedRow(qsizetype position) const { return m_order.empty() ? position : m_order[size_t(position)]; }
+  qsizetype OrderPosition(qsizetype heldRow) const;
+  bool Hidden(qsizetype heldRow) const { return !m_hidden.empty() && m_hidden[size_t(heldRow)]; }
+  // Filtered exactly when fewer rows show than the set holds.
+  bool Filtered() const { return rowCount() != m_set->RowCount(); }
+  // The sort column, or -1 before the first sort.
+  int SortColumn() const { return m_sortColumn; }
+  Qt::SortOrder SortOrder() const { return m_sortOrder; }
+
+  // Stable: rows equal in the column keep their current order. The view's current row
+  // stays on the same held row.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  // Hides every visible row whose shown text in column differs from value; hidden rows stay
+  // hidden, so filters on several columns combine.
+  void FilterByValue(int column, const QString& value);
+  void ResetFilter();
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -35,7 +66,23 @@ public:
   bool setData(const QModelIndex&, const QVariant&, int) override { return false; }
 
 private:
+  static QString Shown(const db::CellRef& cell, const TValueText& texts);
+  bool ShownEquals(qsizetype heldRow, int column, const QString& value, const TValueText& texts) const;
+  // Applies change, then rebuilds the visible rows from the order and the hidden marks
+  // (unless change made them itself and says so), keeping persistent indexes (the view's
+  // current cell) on their held rows where these still show.
+  void Relayout(const std::function<bool()>& change);
+
   std::unique_ptr<THeldSet> m_set;
   QStringList m_hints;
   TValueText m_text;
+  // All held rows in the current order; empty while it is the set's own order.
+  std::vector<qint32> m_order;
+  // One mark per held row; empty while nothing is hidden.
+  std::vector<quint8> m_hidden;
+  // The visible rows in order; used only while m_permuted (sorted or filtered).
+  std::vector<qint32> m_rows;
+  bool m_permuted = false;
+  int m_sortColumn = -1;
+  Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -156,6 +156,8 @@ void TResultPanel::AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::
                      : QStringLiteral("%1 [%2]").arg(FieldTypeName(c.type)).arg(c.size));
   }
   auto* grid = new TResultGrid(this, std::move(set), hints, nullptr);
+  connect(grid, &TResultGrid::ViewCellRequested, this, &TResultPanel::ViewCellRequested);
+  connect(grid, &TResultGrid::ExportRequested, this, &TResultPanel::ExportRequested);
   Append(grid);
   m_memo = nullptr;
   grid->SetColumnWidths(longest);
@@ -217,15 +219,26 @@ void TResultPanel::FreeHint() {
   stHint = nullptr;
 }
 
-void TResultPanel::VTShowStatus(TResultGrid* VT) {
-  QString text;
-  if (VT) {
-    const int rows = VT->Model()->rowCount();
-    if (VT->FocusedRow() >= 0) text = QStringLiteral("Запись %1 из %2").arg(VT->FocusedRow() + 1).arg(rows);
-    else if (rows == 0)
-      text = QStringLiteral("Пустой набор записей");
+void TResultPanel::VTShowStatus(TResultGrid* VT) { emit StatusText(VTStatusText(VT)); }
+
+QString TResultPanel::VTStatusText(TResultGrid* VT) {
+  if (!VT) return {};
+  const TResultModel* model = VT->Model();
+  const int visible = model->rowCount();
+  if (model->Filtered()) {
+    // A row that does not show (a search found it among the hidden ones) counts as the last.
+    const qsizetype row = VT->FocusedRow();
+    return QStringLiteral("Запись %1 из %2 (Фильтр)").arg(row >= 0 ? row + 1 : visible).arg(visible);
   }
-  emit StatusText(text);
+  if (VT->FocusedRow() >= 0) {
+    QString text = QStringLiteral("Запись %1 из %2").arg(VT->FocusedRow() + 1).arg(visible);
+    if (model->SortColumn() >= 0)
+      text += QStringLiteral(" (sort by %1%2)")
+                  .arg(model->RecList().ColList.value(model->SortColumn()),
+                       model->SortOrder() == Qt::DescendingOrder ? QStringLiteral(" desc") : QString());
+    return text;
+  }
+  return visible > 0 ? QString() : QStringLiteral("Пустой набор записей");
 }
 
 bool TResultPanel::DropColumnName(const QString& name, const QPoint& globalPos) {

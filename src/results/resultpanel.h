@@ -33,6 +33,8 @@ public:
   QMenu* VTHeaderMenu = nullptr;
   // Where a column title dragged out of a grid types its name (the editor's text area).
   QWidget* DropTarget = nullptr;
+  // The text last searched for in a grid; all grids of the window share it.
+  QString SearchStr;
 
   // Shows the panel, laid out at most maxHeight high, or hides it and frees every control.
   void ShowPanel(bool AShow, int maxHeight = 0);
@@ -49,8 +51,10 @@ public:
   // desktop's application for it, also after a failure with what was written; failures go to
   // the error box.
   void ExportToExcel();
-  // The focused grid's position ("Запись 3 из 10") to StatusText; null clears it.
+  // The focused grid's position ("Запись 3 из 10", its filter or sort) to StatusText; null
+  // clears it.
   void VTShowStatus(TResultGrid* VT);
+  static QString VTStatusText(TResultGrid* VT);
   // Ctrl+Alt+click on a result control removes it; true when the click was taken.
   bool ControlMouseDown(QWidget* control, QMouseEvent* e);
   // A grid's column title was dropped at a global point: its name goes to DropTarget when
@@ -63,6 +67,9 @@ signals:
   void Shown(bool shown);
   // A column name dropped on DropTarget.
   void TextDropped(const QString& text);
+  // From a grid: the value viewer should show a value; Shift+F4 asks for the export.
+  void ViewCellRequested(const QString& caption, const QString& typeName, const QString& text);
+  void ExportRequested();
 
 private:
   QVBoxLayout* Stack();

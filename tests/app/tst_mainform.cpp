@@ -1,10 +1,12 @@
 #include <Qsci/qsciscintilla.h>
 #include <QAbstractButton>
 #include <QAction>
+#include <QDesktopServices>
 #include <QMenu>
 #include <QTreeView>
 #include <QtTest>
 
+#include "../results/resultprobe.h"
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
 #include "common/colors.h"
@@ -14,13 +16,22 @@
 #include "platform/settings.h"
 #include "platform/translation.h"
 #include "results/process.h"
+#include "results/resultgrid.h"
 #include "scriptedui.h"
 #include "testenv.h"
+#include "viewer/viewcellform.h"
 
 using platform::Settings;
 
 class TestMainForm : public QObject {
   Q_OBJECT
+
+public slots:
+  // Takes the workbooks the program opens instead of the desktop.
+  void takeOpened(const QUrl& url) { m_opened << url.toLocalFile(); }
+
+private:
+  QStringList m_opened;
 
   static void resetSettings() {
     QFile::remove(Settings::instance().filePath());
@@ -206,6 +217,41 @@ private slots:
     QCOMPARE(ui.boxes[0].text, QString("Необходимо дождаться завершения всех запросов."));
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Information);
     f.EditForm->Process = nullptr;
+  }
+
+  // A grid of any query window opens the one value viewer (Enter) and exports the panel
+  // (Shift+F4), the keys reaching the grid where the user's do.
+  void gridsReachTheViewerAndTheExport() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    const QString file = testenv::tempPath("grids.sqlite");
+    QFile::remove(file);
+    f.Connection.DB.open(testenv::sqliteConnectionString(file));
+    f.OnConnectStateChanged();
+    TEditForm* w = f.NewEditForm();
+    w->show();
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(probe::Run(w, "select 'первое' as a, 2 as b"));
+    auto* grid = w->Panel->findChild<TResultGrid*>();
+    QVERIFY(grid);
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(f.ViewCellForm->isVisible());
+    QCOMPARE(f.ViewCellForm->Memo->text(), QString("первое"));
+    f.ViewCellForm->hide();
+
+    QDesktopServices::setUrlHandler("file", this, "takeOpened");
+    QApplication::setActiveWindow(w);
+    grid->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ShiftModifier);
+    QDesktopServices::unsetUrlHandler("file");
+    QCOMPARE(m_opened.size(), 1);
+    QVERIFY(m_opened[0].endsWith(".xlsx"));
+    QVERIFY(QFileInfo(m_opened[0]).size() > 0);
+    QVERIFY(ui.boxes.isEmpty());
   }
 
   void queryThatDoesNotStopEndsTheProcess() {
