@@ -3,8 +3,10 @@
 // menu, and the status the grid shows. Against the test PostgreSQL and a SQLite file.
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -76,6 +78,10 @@ bool menuItem(TResultGrid* grid, int row, int c, const char* name, bool* enabled
 class TestGridOps : public QObject {
   Q_OBJECT
 
+public slots:
+  void ignoreUrl(const QUrl&) {}
+
+private:
   TMainForm* m_main = nullptr;
   TEditForm* m_w = nullptr;
 
@@ -282,6 +288,10 @@ private slots:
   }
 
   void keysAndViewer() {
+    // The export the key starts answers with boxes and opens a file: both are scripted away.
+    ScriptedUi ui;
+    QDesktopServices::setUrlHandler("file", this, "ignoreUrl");
+    auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler("file"); });
     TResultGrid* grid = show("select g as n, repeat('v', 400) || g as long from generate_series(1, 50) g");
     QVERIFY(grid);
     QSignalSpy view(m_w->Panel, &TResultPanel::ViewCellRequested);
