@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr qsizetype kRowsPerBlock = 8192;
 constexpr qsizetype kArenaBlock = 1 << 20;
 // Records start at multiples of 4: a 4-byte size, then the data (UTF-16 needs 2).
 constexpr qsizetype kAlign = 4;
@@ -24,11 +23,6 @@ void save(std::byte* p, const T& v) {
 }
 
 } // namespace
-
-// Row layout: the mark, one kind byte per column, eight payload bytes per column.
-std::byte* THeldSet::RowData(qsizetype row) const {
-  return m_rowBlocks[size_t(row / kRowsPerBlock)].get() + (row % kRowsPerBlock) * m_stride;
-}
 
 void THeldSet::AppendRow() {
   const qsizetype columns = ColCount();

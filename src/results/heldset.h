@@ -37,7 +37,12 @@ public:
   void SetSelected(qsizetype row, bool on);
 
 private:
-  std::byte* RowData(qsizetype row) const;
+  // Row layout: the mark, one kind byte per column, eight payload bytes per column. Inline:
+  // sorting and filtering read every cell through here.
+  std::byte* RowData(qsizetype row) const {
+    return m_rowBlocks[size_t(row / kRowsPerBlock)].get() + (row % kRowsPerBlock) * m_stride;
+  }
+  static constexpr qsizetype kRowsPerBlock = 8192;
   const std::byte* Store(const void* data, qsizetype bytes, quint32 header);
 
   qsizetype m_rowCount = 0;
