@@ -3,10 +3,14 @@
 // way the program's windows are.
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QString>
 #include <QWidget>
 
 #include "catbench.h"
+#include "connection/connectionservice.h"
+#include "editor/editform.h"
+#include "editor/synedit.h"
 #include "platform/fonts.h"
 
 namespace editbench {
@@ -34,6 +38,30 @@ inline QString writeSqlFile(const QString& path, int lines) {
 inline void paintNow(QWidget* w) {
   w->repaint();
   QApplication::processEvents();
+}
+
+// Seconds per caret move (up and down in turn, 2000 of them) in a query window holding the
+// file, each move painted (the status bar follows the paint); searchText, when given, sits
+// in the window's search box meanwhile.
+inline double secondsPerCaretMove(const QString& path, const QString& searchText = {}) {
+  constexpr int kMoves = 2000;
+  TConnectionService connection; // the window needs one, closed here
+  TEditForm w(connection, nullptr);
+  w.resize(1000, 700);
+  w.show();
+  w.OpenFile(path);
+  if (!searchText.isEmpty()) w.SetSearchText(searchText);
+  w.SynEdit->setFocus();
+  w.SynEdit->setCursorPosition(w.SynEdit->lines() / 2, 3);
+  paintNow(&w);
+  return catbench::seconds([&] {
+           for (int i = 0; i < kMoves; ++i) {
+             QKeyEvent key(QEvent::KeyPress, i % 2 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
+             QApplication::sendEvent(w.SynEdit, &key);
+             paintNow(w.SynEdit->viewport());
+           }
+         }) /
+         kMoves;
 }
 
 } // namespace editbench

@@ -3,7 +3,6 @@
 // caseless scan for the same literal over the same UTF-8 text; and a caret move with a text
 // in the box, against the same move in a 100-line script.
 #include <QComboBox>
-#include <QKeyEvent>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -15,8 +14,6 @@
 #include "editor/synedit.h"
 
 namespace {
-
-constexpr int kMoves = 2000;
 
 // The bare scan: every non-overlapping match counted.
 std::size_t pcreCount(const QByteArray& pattern, const QByteArray& text) {
@@ -37,26 +34,6 @@ std::size_t pcreCount(const QByteArray& pattern, const QByteArray& text) {
   pcre2_match_data_free(data);
   pcre2_code_free(code);
   return n;
-}
-
-double perMove(const QString& path) {
-  TConnectionService connection;
-  TEditForm w(connection, nullptr);
-  w.resize(1000, 700);
-  w.show();
-  w.OpenFile(path);
-  w.SetSearchText(QStringLiteral("name"));
-  w.SynEdit->setFocus();
-  w.SynEdit->setCursorPosition(w.SynEdit->lines() / 2, 3);
-  editbench::paintNow(&w);
-  return catbench::seconds([&] {
-           for (int i = 0; i < kMoves; ++i) {
-             QKeyEvent key(QEvent::KeyPress, i % 2 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
-             QApplication::sendEvent(w.SynEdit, &key);
-             editbench::paintNow(w.SynEdit->viewport());
-           }
-         }) /
-         kMoves;
 }
 
 } // namespace
@@ -95,8 +72,8 @@ int main(int argc, char** argv) {
 
   std::vector<double> ours, limit;
   for (int run = 0; run < 5; ++run) {
-    ours.push_back(perMove(big));
-    limit.push_back(perMove(small));
+    ours.push_back(editbench::secondsPerCaretMove(big, QStringLiteral("name")));
+    limit.push_back(editbench::secondsPerCaretMove(small, QStringLiteral("name")));
   }
   catbench::report("editor-search", "caret", catbench::median(ours) * 1e6, catbench::median(limit) * 1e6, "us");
   return 0;

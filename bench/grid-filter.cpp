@@ -6,7 +6,7 @@
 #include <random>
 
 #include "catbench.h"
-#include "common/utils.h"
+#include "gridbench.h"
 #include "results/resultmodel.h"
 
 namespace {
@@ -30,24 +30,6 @@ std::vector<QString> makeWords() {
   return words;
 }
 
-std::unique_ptr<THeldSet> heldSet(const std::vector<QString>& words) {
-  auto set = std::make_unique<THeldSet>();
-  set->TypeList = {typecode::Integer, typecode::VarChar};
-  set->ColList = {QStringLiteral("i"), QStringLiteral("v")};
-  for (int i = 0; i < kRows; ++i) {
-    set->AppendRow();
-    db::CellRef n;
-    n.kind = db::Value::Kind::Integer;
-    n.integer = i;
-    set->SetLast(0, n);
-    db::CellRef t;
-    t.kind = db::Value::Kind::Text;
-    t.text = words[size_t(i)];
-    set->SetLast(1, t);
-  }
-  return set;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +37,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const std::vector<QString> words = makeWords();
   const QString value = words[12345];
+  std::vector<qint64> numbers(words.size());
+  for (size_t i = 0; i < numbers.size(); ++i) numbers[i] = qint64(i);
   std::vector<double> ours, bare;
   for (int i = 0; i < kRuns; ++i) {
     std::vector<quint8> hidden;
@@ -66,7 +50,7 @@ int main(int argc, char** argv) {
         else
           ++kept;
     }));
-    TResultModel model(heldSet(words), {QString(), QString()});
+    TResultModel model(gridbench::heldSet(numbers, words), {QString(), QString()});
     ours.push_back(catbench::seconds([&] { model.FilterByValue(1, value); }));
     if (model.rowCount() != kept || kept == 0) catbench::fail("grid-filter", "the rows kept");
   }

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "catbench.h"
-#include "common/utils.h"
+#include "gridbench.h"
 #include "results/gridorder.h"
 #include "results/resultmodel.h"
 
@@ -37,27 +37,9 @@ Data makeData() {
   return d;
 }
 
-std::unique_ptr<THeldSet> heldSet(const Data& d) {
-  auto set = std::make_unique<THeldSet>();
-  set->TypeList = {typecode::Integer, typecode::VarChar};
-  set->ColList = {QStringLiteral("i"), QStringLiteral("v")};
-  for (int i = 0; i < kRows; ++i) {
-    set->AppendRow();
-    db::CellRef n;
-    n.kind = db::Value::Kind::Integer;
-    n.integer = d.numbers[size_t(i)];
-    set->SetLast(0, n);
-    db::CellRef t;
-    t.kind = db::Value::Kind::Text;
-    t.text = d.words[size_t(i)];
-    set->SetLast(1, t);
-  }
-  return set;
-}
-
 // What the header click costs: the model sorts the row numbers and lays the view out anew.
 double ours(const Data& d, int column) {
-  TResultModel model(heldSet(d), {QString(), QString()});
+  TResultModel model(gridbench::heldSet(d.numbers, d.words), {QString(), QString()});
   return catbench::seconds([&] { model.sort(column, Qt::AscendingOrder); });
 }
 

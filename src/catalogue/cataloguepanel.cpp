@@ -467,22 +467,27 @@ void TCataloguePanel::actRefreshExecute() {
   }
 }
 
-bool TCataloguePanel::FindSubPrcs(TPrcInfo* info) {
+bool TCataloguePanel::ServerCall(const std::function<void()>& call, const std::function<void(const QString&)>& report) {
   if (m_frozen || !m_connection.CheckConnect(this)) return false;
   QString error;
   Catalogue.FStopLoading = false;
   {
     platform::CursorGuard wait(platform::CursorGuard::Sql);
     try {
-      Catalogue.FindSubPrcs(m_connection.DB, *info);
+      call();
       return true;
     } catch (const std::exception& e) {
       error = QString::fromUtf8(e.what());
     }
   }
   // Stopped by the user (Esc): the cancel's error only says so.
-  if (!Catalogue.FStopLoading) platform::showException(this, error);
+  if (!Catalogue.FStopLoading) report(error);
   return false;
+}
+
+bool TCataloguePanel::FindSubPrcs(TPrcInfo* info) {
+  return ServerCall([&] { Catalogue.FindSubPrcs(m_connection.DB, *info); },
+                    [this](const QString& error) { platform::showException(this, error); });
 }
 
 void TCataloguePanel::mnReloadInfoClick() {
@@ -517,25 +522,13 @@ void TCataloguePanel::mnObjRunCodeClick() {
 }
 
 void TCataloguePanel::ShowObjRunCode(const QString& objName) {
-  if (m_frozen || !m_connection.CheckConnect(this)) return;
   QString code;
-  QString error;
-  Catalogue.FStopLoading = false;
-  {
-    platform::CursorGuard wait(platform::CursorGuard::Sql);
-    try {
-      code = catalogue::ReadRunCode(m_connection.DB, objName, Catalogue.Blocking);
-    } catch (const std::exception& e) {
-      error = QString::fromUtf8(e.what());
-    }
-  }
-  if (error.isEmpty()) {
+  if (ServerCall([&] { code = catalogue::ReadRunCode(m_connection.DB, objName, Catalogue.Blocking); },
+                 [&](const QString& error) {
+                   platform::showError(
+                       this, QStringLiteral("Ошибка при построении кода вызова ") + objName + QLatin1Char(':'), error);
+                 }))
     emit RunCodeBuilt(code);
-    return;
-  }
-  // Stopped by the user (Esc): the cancel's error only says so.
-  if (!Catalogue.FStopLoading)
-    platform::showError(this, QStringLiteral("Ошибка при построении кода вызова ") + objName + QLatin1Char(':'), error);
 }
 
 void TCataloguePanel::actSaveExecute() {

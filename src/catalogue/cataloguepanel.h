@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -151,6 +153,10 @@ private:
   void SetupPrcVT();
   void FillOwners();
   void SetupNameBox();
+  // Runs a call to the server for a command of the panel (after the connection test, never
+  // while frozen) under the wait cursor; its error goes to report unless the user stopped it
+  // with Esc. False when the call did not end.
+  bool ServerCall(const std::function<void()>& call, const std::function<void(const QString&)>& report);
   // left: the entry that had the focus before the rows changed.
   void FocusFirstVisible(TPrcInfo* left);
   // Focuses the entry's top-level row. An entry the filter hides shows while it is the one

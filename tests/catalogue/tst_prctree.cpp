@@ -101,6 +101,32 @@ QStringList fileKeys(const QString& path) {
 
 double day(int y, int m, int d) { return db::toOleDate(QDate(y, m, d), 0.0); }
 
+// Another session holds pg_proc locked until release(); a timer counts how often this thread
+// serves its events meanwhile; after a second Esc goes where the user's keys go, and the
+// time from then on tells how soon the held-up call gave up.
+struct HeldUpServer {
+  db::Connection locker;
+  QTimer ticker;
+  int ticks = 0;
+  QElapsedTimer sinceEscape;
+  bool frozenAtEscape = false;
+
+  explicit HeldUpServer(TMainForm& f) {
+    locker.open(testenv::pgConnectionString(g_pgDb));
+    locker.execute("begin; lock table pg_catalog.pg_proc in access exclusive mode");
+    QObject::connect(&ticker, &QTimer::timeout, [this] { ++ticks; });
+    ticker.start(50);
+    QTimer::singleShot(1000, &f, [this, &f] {
+      frozenAtEscape = f.IsFrozen();
+      sinceEscape.start();
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
+    });
+  }
+  void release() { locker.execute("rollback"); }
+  // Esc came, the call gave up within a second of it, and the window kept serving events.
+  bool gaveUpAtOnce() const { return sinceEscape.isValid() && sinceEscape.elapsed() < 1000 && ticks >= 10; }
+};
+
 } // namespace
 
 class TestPrcTree : public QObject {
@@ -228,25 +254,13 @@ private slots:
     showActive(f);
     // Connected first: connecting reads pg_proc too.
     f.Connection.DB.open(testenv::pgConnectionString(g_pgDb));
-    db::Connection locker;
-    locker.open(testenv::pgConnectionString(g_pgDb));
-    locker.execute("begin; lock table pg_catalog.pg_proc in access exclusive mode");
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(50);
-    QElapsedTimer t;
-    QTimer::singleShot(1000, &f, [&] {
-      t.start();
-      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
-    });
+    HeldUpServer held(f);
     f.LoadObjList();
-    QVERIFY2(t.isValid() && t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY(held.gaveUpAtOnce());
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].text, QString("Загрузка прервана пользователем."));
     QVERIFY(!f.IsFrozen());
-    locker.execute("rollback");
+    held.release();
     // The connection stays usable: the next load reads everything.
     ui.boxes.clear();
     f.LoadObjList();
@@ -264,31 +278,16 @@ private slots:
     const QModelIndex doit = rowOf(f, "app.doit");
     f.CataloguePanel->PrcVT->setFocus();
     f.CataloguePanel->PrcVT->setCurrentIndex(doit);
-    db::Connection locker;
-    locker.open(testenv::pgConnectionString(g_pgDb));
-    locker.execute("begin; lock table pg_catalog.pg_proc in access exclusive mode");
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(50);
-    QElapsedTimer t;
-    bool frozen = false;
-    QTimer::singleShot(1000, &f, [&] {
-      frozen = f.IsFrozen();
-      t.start();
-      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
-    });
+    HeldUpServer held(f);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
-    QVERIFY(t.isValid());
-    QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
-    QVERIFY(frozen);
+    QVERIFY(held.gaveUpAtOnce());
+    QVERIFY(held.frozenAtEscape);
     QVERIFY(!f.IsFrozen());
     QVERIFY(ui.boxes.isEmpty());
     QVERIFY(!f.CataloguePanel->PrcVT->isExpanded(doit));
     QVERIFY(f.CataloguePanel->PrcModel->hasChildren(doit));
     QCOMPARE(QApplication::focusWidget(), f.CataloguePanel->PrcVT);
-    locker.execute("rollback");
+    held.release();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QVERIFY(f.CataloguePanel->PrcVT->isExpanded(doit));
     QCOMPARE(f.CataloguePanel->PrcModel->rowCount(doit), 3);

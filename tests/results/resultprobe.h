@@ -6,11 +6,14 @@
 #include <QScrollArea>
 #include <QtTest>
 
+#include "app/mainform.h"
 #include "common/statuspanels.h"
 #include "editor/editform.h"
 #include "editor/synedit.h"
+#include "platform/fonts.h"
 #include "results/resultgrid.h"
 #include "results/resultpanel.h"
+#include "testenv.h"
 
 namespace probe {
 
@@ -58,5 +61,19 @@ inline bool Run(TEditForm* w, const QString& sql, int timeoutMs = 30000) {
 }
 
 inline QString RunState(TEditForm* w) { return w->StatusBar->panelText(5); }
+
+// A main window (the program's fonts in place) connected to a fresh test database, and a
+// new query window of it shown at the given height; null when that failed.
+inline TEditForm* OpenQueryWindow(TMainForm*& main, const QString& database, int height) {
+  platform::installFontSubstitutions();
+  const QString db = testenv::pgFreshDatabase(database);
+  main = new TMainForm;
+  if (!main->ConnectWith(testenv::pgConnectionString(db))) return nullptr;
+  main->actNewExecute();
+  TEditForm* w = main->EditForms().last();
+  w->resize(1000, height);
+  w->show();
+  return QTest::qWaitForWindowExposed(w) ? w : nullptr;
+}
 
 } // namespace probe

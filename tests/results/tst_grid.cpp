@@ -13,7 +13,6 @@
 #include <QtTest>
 
 #include "app/mainform.h"
-#include "platform/fonts.h"
 #include "resultprobe.h"
 #include "results/columnpicker.h"
 #include "testenv.h"
@@ -76,16 +75,8 @@ class TestGrid : public QObject {
 
 private slots:
   void initTestCase() {
-    // The fonts the program starts with.
-    platform::installFontSubstitutions();
-    const QString db = testenv::pgFreshDatabase("tvx_results_grid");
-    m_main = new TMainForm;
-    QVERIFY(m_main->ConnectWith(testenv::pgConnectionString(db)));
-    m_main->actNewExecute();
-    m_w = m_main->EditForms().last();
-    m_w->resize(1000, 900);
-    m_w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_w));
+    m_w = probe::OpenQueryWindow(m_main, "tvx_results_grid", 900);
+    QVERIFY(m_w);
   }
   void cleanupTestCase() { delete m_main; }
   void init() {

@@ -12,7 +12,6 @@
 
 #include "app/mainform.h"
 #include "common/statuspanels.h"
-#include "platform/fonts.h"
 #include "resultprobe.h"
 #include "scriptedui.h"
 #include "testenv.h"
@@ -99,15 +98,8 @@ private:
 
 private slots:
   void initTestCase() {
-    platform::installFontSubstitutions();
-    const QString db = testenv::pgFreshDatabase("tvx_results_gridops");
-    m_main = new TMainForm;
-    QVERIFY(m_main->ConnectWith(testenv::pgConnectionString(db)));
-    m_main->actNewExecute();
-    m_w = m_main->EditForms().last();
-    m_w->resize(1000, 800);
-    m_w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_w));
+    m_w = probe::OpenQueryWindow(m_main, "tvx_results_gridops", 800);
+    QVERIFY(m_w);
   }
   void cleanupTestCase() { delete m_main; }
   void init() {
