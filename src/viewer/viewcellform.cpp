@@ -24,9 +24,14 @@ namespace {
 constexpr int kSearchIndicator = 20;
 constexpr long kSearchColour = 0x67FF99; // #99FF67 as BGR
 
+// 16 pixels high. The editor component reads a font's size in points only (a font sized in
+// pixels comes out three pixels high), so the size is given in the points that make 16 pixels
+// on this screen.
 QFont memoFont() {
   QFont font(QStringLiteral("Courier New"));
-  font.setPixelSize(16);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+  font.setPointSizeF(16.0 * 72.0 / dpi);
   font.setBold(true);
   return font;
 }

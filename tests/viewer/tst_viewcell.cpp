@@ -132,8 +132,11 @@ void TestViewCell::opening() {
   QCOMPARE(f->Memo->lexer(), nullptr);
   const QFont font = f->Memo->font();
   QCOMPARE(font.family(), "Courier New");
-  QCOMPARE(font.pixelSize(), 16);
   QVERIFY(font.bold());
+  // 16 pixels as the reader sees them: the editor's line is at least that high, in plain text
+  // and laid out as XML alike.
+  QVERIFY2(f->Memo->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0) >= 16,
+           qPrintable(QString::number(f->Memo->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0))));
 
   // A value holding a NUL character is shown whole.
   f->ShowCell("c", "t", QStringLiteral("a") + QChar(0) + "b");
@@ -218,6 +221,7 @@ void TestViewCell::xmlFormatting() {
   const bool formatted = text != expected;
   QCOMPARE(qobject_cast<QsciLexerXML*>(f->Memo->lexer()) != nullptr, formatted);
   QCOMPARE(f->Memo->wrapMode(), formatted ? QsciScintilla::WrapNone : QsciScintilla::WrapWord);
+  QVERIFY(f->Memo->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0) >= 16);
   QVERIFY(ui->boxes.isEmpty());
 }
 
