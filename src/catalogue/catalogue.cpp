@@ -10,6 +10,7 @@ void TCatalogue::Clear() {
   PrcDict.clear();
   PrcList.clear();
   Owners.clear();
+  TableList.clear();
 }
 
 void TCatalogue::Load(db::Connection& connection, const db::CatalogueKinds& kinds, const Progress& progress) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "catalogue/prcinfo.h"
+#include "catalogue/tableinfo.h"
 #include "db/dialect.h"
 
 namespace db {
@@ -23,6 +24,8 @@ public:
   TPrcList PrcList;
   TPrcDict PrcDict;
   TFilter Filter;
+  // The tables and views, loaded with the entries when the load options ask for them.
+  TTableList TableList;
   // The owners of the entries, sorted, as the owner box lists them.
   QStringList Owners;
   // Asks the load going on to stop.

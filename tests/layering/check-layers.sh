@@ -12,8 +12,9 @@ declare -A may=(
   [catalogue]="catalogue connection db common platform"
   [results]="results connection db common platform"
   [viewer]="viewer common platform"
+  [tables]="tables results catalogue connection db common platform"
   [editor]="editor viewer results catalogue connection db common platform"
-  [app]="app editor viewer results catalogue connection db common platform"
+  [app]="app editor tables viewer results catalogue connection db common platform"
 )
 
 status=0

@@ -1,0 +1,3 @@
+#include "tables/tableform.h"
+
+TTableForm::TTableForm(QWidget* parent) : QWidget(parent) {}
