@@ -19,6 +19,7 @@
 #include "common/uiutils.h"
 #include "connection/connectform.h"
 #include "editor/editform.h"
+#include "editor/objlistform.h"
 #include "editor/synedit.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
@@ -69,6 +70,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ConnectForm = new TConnectForm(Connection, this);
   EditForm = new TEditForm(Connection, this, true);
   ViewCellForm = new TViewCellForm(this);
+  ObjListForm = new TObjListForm(Catalogue, this);
   WireResults(EditForm);
   editLayout->addWidget(EditForm);
   WireCatalogue();
@@ -79,6 +81,7 @@ TMainForm::~TMainForm() {
   // The windows and panels use the connection service and the catalogue, members that go
   // before QWidget's destructor would free the child widgets: they go first.
   delete CataloguePanel;
+  delete ObjListForm;
   qDeleteAll(EditForms());
   delete ConnectForm;
 }
@@ -95,6 +98,8 @@ void TMainForm::WireCatalogue() {
   connect(panel, &TCataloguePanel::OpenRequested, this, &TMainForm::mnNewEditClick);
   connect(panel, &TCataloguePanel::EntryChanged, this, &TMainForm::ShowDefinition);
   connect(panel, &TCataloguePanel::Cleared, this, [this] {
+    // Before the catalogue lets go of its entries.
+    ObjListForm->SetRowCounts(0, 0);
     ShowDefinition(nullptr);
     actShowTables->setEnabled(false);
   });
@@ -106,6 +111,7 @@ void TMainForm::WireCatalogue() {
     form->show();
   });
   connect(panel, &TCataloguePanel::Loaded, this, [this](bool empty) {
+    ObjListForm->SetRowCounts(int(Catalogue.TableList.size()), int(Catalogue.PrcList.size()));
     if (empty) EditForm->SynEdit->setFocus();
   });
   connect(EditForm, &TEditForm::ReloadRequested, this, &TMainForm::mnReloadInfoClick);

@@ -19,6 +19,7 @@ class TCataloguePanel;
 class TConnectForm;
 class TEditForm;
 class TViewCellForm;
+class TObjListForm;
 class TPrcInfo;
 
 class TMainForm : public QMainWindow {
@@ -37,6 +38,8 @@ public:
   TEditForm* EditForm = nullptr;
   // The one value viewer, which every result grid opens.
   TViewCellForm* ViewCellForm = nullptr;
+  // Name completion's popup, shared by every query window.
+  TObjListForm* ObjListForm = nullptr;
 
   // Main action list; their keys work in every window of the program.
   QList<QAction*> MainActionList;

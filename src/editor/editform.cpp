@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
@@ -90,6 +91,7 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
   setWindowTitle(m_connection.Caption());
 
   SynEdit->installEventFilter(this);
+  SynEdit->viewport()->installEventFilter(this);
   connect(SynEdit, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { SynEditStatusChange(); });
   connect(SynEdit, &QsciScintilla::modificationChanged, this, &TEditForm::SynEditStatusChange);
   ShowStatusBarInfo();
@@ -396,6 +398,7 @@ void TEditForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  CloseObjList();
   QMainWindow::closeEvent(event);
 }
 
@@ -433,6 +436,13 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
+  // A click into the editor, or the focus going to another control of this window, closes
+  // the completion list; the window losing the activation does not.
+  if (watched == SynEdit->viewport() && event->type() == QEvent::MouseButtonPress) CloseObjList();
+  if (watched == SynEdit && event->type() == QEvent::FocusOut) {
+    const auto reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) CloseObjList();
+  }
   // Then the editor's key table, before the editor's own bindings.
   if (watched == SynEdit && event->type() == QEvent::KeyPress && SynEditKeyDown(static_cast<QKeyEvent*>(event)))
     return true;
@@ -464,6 +474,7 @@ void TEditForm::SynEditStatusChange() {
   if (!FileName.isEmpty()) FileIsChanged = SynEdit->isModified();
   MakeCaption();
   UpdateEditActions();
+  FollowTyping();
 }
 
 void TEditForm::UpdateEditActions() {

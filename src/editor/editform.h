@@ -31,6 +31,8 @@ class TSplitterBar;
 class TSynEdit;
 class TTextMatcher;
 class TTemplForm;
+struct TObjChoice;
+enum class ServerKind;
 
 class TEditForm : public QMainWindow, public TRunSink {
   Q_OBJECT
@@ -202,6 +204,19 @@ public:
   void mnSaveTemplClick();
   void mnReloadTemplClick();
 
+  // Name completion (editcomplete.cpp).
+  // The screen point under the caret: its column, on the line below it.
+  QPoint CaretScreenPoint() const;
+  // The selection, or else the name characters left of the caret on its line.
+  QString TypedName() const;
+  // The completion list is open for this window.
+  bool InObjSearch() const;
+  // Opens the completion list (TObjListForm::Tables or Procedures) at the caret, on the
+  // typed name; nothing while that list is empty.
+  void ShowObjects(int ObjType);
+  // Writes the chosen object's name over the typed name.
+  void InsertChoice(const TObjChoice& choice);
+
   // Text search (editsearch.cpp). The box's text is counted in the whole text and painted
   // wherever it shows; F3 and Shift+F3 jump to it.
   // Recounts the box's text into status panel 2 and repaints its matches.
@@ -270,6 +285,21 @@ private:
   void ShowFinishing() override;
   void FinishRun() override;
   void InstallRunner();
+  ServerKind serverKind() const;
+  // Keeps the completion list on the typed name, or closes it (on every status change).
+  void FollowTyping();
+  struct TypingPoint {
+    long caret = -1, anchor = -1;
+    quint64 textVersion = 0;
+    bool operator==(const TypingPoint&) const = default;
+  };
+  TypingPoint TypingState() const;
+  TypingPoint m_typedAt;
+  void CloseObjList();
+  // The keys the open completion list takes from the editor; true when it took this one.
+  bool ObjListKey(QKeyEvent* event);
+  // Writes text over the selection, then moves the caret caretBack characters back.
+  void InsertStatement(const QString& text, int caretBack);
   void OnConnectStateChanged();
 
   void CreateActions();

@@ -10,21 +10,18 @@
 #include "connection/connectionservice.h"
 #include "editor/editform.h"
 #include "editor/edittext.h"
+#include "editor/objlistform.h"
 #include "editor/replaceform.h"
 #include "editor/synedit.h"
 #include "platform/ui.h"
 
-namespace {
-
-ServerKind serverKind(const TConnectionService& connection) {
-  switch (connection.DB.dialect().kind()) {
+ServerKind TEditForm::serverKind() const {
+  switch (m_connection.DB.dialect().kind()) {
   case db::Dialect::Kind::PostgreSQL: return ServerKind::PostgreSQL;
   case db::Dialect::Kind::SQLite: return ServerKind::SQLite;
   default: return ServerKind::SqlServer;
   }
 }
-
-} // namespace
 
 void TEditForm::CreateEditing() {
   connect(actIndent, &QAction::triggered, this, [this] { actIndentExecute(); });
@@ -64,14 +61,11 @@ bool TEditForm::SynEditKeyDown(QKeyEvent* event) {
   if (ctrl && key == Qt::Key_F) actSearch->trigger();
   else if (ctrl && key == Qt::Key_E)
     actSQLExecute->trigger();
-  else if (ctrl && key == Qt::Key_Q) {
-    // Under the caret: the caret's column, on the line below it.
-    const long pos = SynEdit->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
-    const int x = int(SynEdit->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, pos));
-    const int y = int(SynEdit->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos)) +
-                  int(SynEdit->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, SynEdit->CaretLine()));
-    ShowTemplates(SynEdit->viewport()->mapToGlobal(QPoint(x, y)));
-  } else if (ctrl && key == Qt::Key_W)
+  else if (ctrl && key == Qt::Key_Q)
+    ShowTemplates(CaretScreenPoint());
+  else if (ctrl && key == Qt::Key_P)
+    ShowObjects(TObjListForm::Procedures);
+  else if (ctrl && key == Qt::Key_W)
     SelLine();
   else if (ctrl && key == Qt::Key_R)
     actReplace->trigger();
@@ -79,7 +73,9 @@ bool TEditForm::SynEditKeyDown(QKeyEvent* event) {
     if (actOpen->isVisible()) actOpen->trigger();
   } else if (ctrl && key == Qt::Key_S) {
     if (actSave->isVisible()) actSave->trigger();
-  } else if (ctrl && key == Qt::Key_Slash)
+  } else if (ctrl && key == Qt::Key_Space)
+    ShowObjects(TObjListForm::Tables);
+  else if (ctrl && key == Qt::Key_Slash)
     actComment->trigger();
   else if (ctrl && key == Qt::Key_Backslash)
     actUnComment->trigger();
@@ -105,8 +101,16 @@ bool TEditForm::SynEditKeyDown(QKeyEvent* event) {
     SynEdit->ToggleBookmark(key - Qt::Key_0);
   else if (ctrlAlt && key == Qt::Key_E)
     actLiveQuery->trigger();
-  else
+  else if (ctrlAlt && key == Qt::Key_S)
+    InsertStatement(QStringLiteral("select * from "), 0);
+  else if (ctrlAlt && key == Qt::Key_D) {
+    const TopRowsTemplate statement = TopRowsStatement(serverKind());
+    InsertStatement(statement.text, statement.caretBack);
+    ShowObjects(TObjListForm::Tables);
+  } else
     handled = false;
+  // The completion list takes its keys whatever the table did; the editor then sees none.
+  if (ObjListKey(event)) return true;
   FLastKey = key;
   return handled;
 }
@@ -217,7 +221,7 @@ void TEditForm::MenuEditPopup() {
 void TEditForm::RunSelectionStatement(int which) {
   const QString name = TrimmedSelection();
   if (name.isEmpty() || !m_connection.IsOpen()) return;
-  RunQuery(SelectionStatement(serverKind(m_connection), which, name));
+  RunQuery(SelectionStatement(serverKind(), which, name));
 }
 
 void TEditForm::mnSPHelpClick() { RunSelectionStatement(0); }

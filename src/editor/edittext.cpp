@@ -156,3 +156,47 @@ QString SelectionStatement(ServerKind server, int which, const QString& name) {
   default: return QStringLiteral("select top 100 * from ") + name;
   }
 }
+
+bool IsWordBreak(QChar c) {
+  const char16_t u = c.unicode();
+  return u <= 47 || (u >= 58 && u <= 63) || (u >= 91 && u <= 94) || u == 96 || (u >= 123 && u <= 126) || u == 167 ||
+         u == 176 || u == 180;
+}
+
+QString TrailingName(const QString& text) {
+  qsizetype start = text.size();
+  while (start > 0 && !IsWordBreak(text[start - 1])) --start;
+  return text.mid(start);
+}
+
+namespace {
+
+// A name as the server reads it bare, else in the dialect's quotes.
+QString quotedIfNeeded(ServerKind server, const QString& name) {
+  bool bare = !name.isEmpty() && !name[0].isDigit();
+  for (QChar c : name) {
+    const bool lower = c.isLetter() && (server != ServerKind::PostgreSQL || !c.isUpper());
+    bare = bare && c.unicode() < 128 && (lower || c.isDigit() || c == QLatin1Char('_'));
+  }
+  if (bare) return name;
+  QString quoted = name;
+  return QLatin1Char('"') + quoted.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+} // namespace
+
+QString CompletionName(ServerKind server, const QString& owner, const QString& name, bool table, bool function) {
+  if (server == ServerKind::SqlServer) {
+    if (table) return owner == QLatin1String("dbo") ? name : QStringLiteral("[%1].[%2]").arg(owner, name);
+    return owner == QLatin1String("dbo") && !function ? name : owner + QLatin1Char('.') + name;
+  }
+  const QLatin1String defaultSchema(server == ServerKind::PostgreSQL ? "public" : "main");
+  const QString bareName = quotedIfNeeded(server, name);
+  return owner == defaultSchema || owner.isEmpty() ? bareName
+                                                   : quotedIfNeeded(server, owner) + QLatin1Char('.') + bareName;
+}
+
+TopRowsTemplate TopRowsStatement(ServerKind server) {
+  if (server == ServerKind::SqlServer) return {QStringLiteral("select top 1000 * from  order by 1 desc"), 16};
+  return {QStringLiteral("select * from  order by 1 desc limit 1000"), 27};
+}

@@ -38,3 +38,25 @@ QByteArray CommentLines(const QByteArray& block, bool comment);
 // rows, 2 shows its first 100 rows. The name goes in as it stands, as the user selected it.
 enum class ServerKind { SqlServer, PostgreSQL, SQLite };
 QString SelectionStatement(ServerKind server, int which, const QString& name);
+
+// Name completion works on the run of name characters left of the caret; these end it
+// (the SQL highlighter's word breaks). Letters of any alphabet, digits, "_" and "@" belong
+// to a name.
+bool IsWordBreak(QChar c);
+// The name characters that end text (empty when its last character is a word break).
+QString TrailingName(const QString& text);
+
+// What choosing an object in the completion list inserts. On SQL Server: a table of dbo by
+// its name, any other as "[owner].[name]"; a procedure of dbo by its name, any other and
+// every scalar function as "owner.name" (the server calls functions only with their
+// schema). Elsewhere the default schema (public, main) is left out and names are quoted
+// only where they would not stand bare.
+QString CompletionName(ServerKind server, const QString& owner, const QString& name, bool table, bool function);
+
+// Ctrl+Alt+D's statement for the first rows of a table, and how many characters the caret
+// goes back from its end to stand where the table's name goes.
+struct TopRowsTemplate {
+  QString text;
+  int caretBack = 0;
+};
+TopRowsTemplate TopRowsStatement(ServerKind server);
