@@ -78,6 +78,31 @@ public:
   // "default" (the default's text), and gives no row when the name is not found. Empty for a
   // server without procedures or functions.
   virtual QString objectParametersQuery() const { return {}; }
+
+  // --- tables window: the rows and the information of one table or view ---
+  // What the list's menu asks about a table; the server answers with the statements below.
+  enum class TableInfo { Columns, Indexes, Triggers, Privileges, SpaceUsed, Help, CatalogueRow };
+  // The first rows of owner.name; orderBy, when not empty, follows "order by" as it is
+  // (a columnReference(), maybe with " desc").
+  virtual QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const = 0;
+  // A column as an order by or a select list names it: bare where the bare name reads as
+  // that very column, quoted otherwise, so that no column name can change the statement.
+  virtual QString columnReference(const QString& column) const;
+  // The statement that answers item about owner.name (objectId: the list's object id);
+  // empty where the server keeps no such thing.
+  virtual QString tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64 objectId) const = 0;
+  // A select of the given columns of owner.name, one column a line under the first,
+  // aligned after the statement's head.
+  virtual QString tableSelectText(const QString& owner, const QString& name, const QStringList& columns) const;
+  // One row whose first column is the view's source text (null when the server has none).
+  virtual QString viewDefinitionQuery(const QString& owner, const QString& name, qint64 objectId) const = 0;
+
+protected:
+  // Whether a bare column name reads as itself: letters, digits and "_", no reserved word.
+  virtual bool isPlainColumnName(const QString& column) const;
+  // The head of tableSelectText ("select "), and what follows the table's name.
+  virtual QString selectHead() const { return QStringLiteral("select "); }
+  virtual QString selectTail() const { return QStringLiteral("limit 1000"); }
 };
 
 // 'x' with every ' doubled: a string literal in the SQL of every dialect.

@@ -18,6 +18,13 @@ public:
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
   bool definitionNeedsAlter() const override { return true; }
   QString objectParametersQuery() const override;
+  QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const override;
+  QString tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64 objectId) const override;
+  QString viewDefinitionQuery(const QString& owner, const QString& name, qint64 objectId) const override;
+
+protected:
+  QString selectHead() const override { return QStringLiteral("select top 1000 "); }
+  QString selectTail() const override { return {}; }
 };
 
 class PostgresDialect : public Dialect {
@@ -33,6 +40,12 @@ public:
   QString dependenciesQuery() const override;
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
   QString objectParametersQuery() const override;
+  QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const override;
+  QString tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64 objectId) const override;
+  QString viewDefinitionQuery(const QString& owner, const QString& name, qint64 objectId) const override;
+
+protected:
+  bool isPlainColumnName(const QString& column) const override;
 };
 
 class SqliteDialect : public Dialect {
@@ -46,6 +59,9 @@ public:
   QString catalogueOwnersQuery(const CatalogueKinds& kinds) const override;
   QString dependenciesQuery() const override;
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
+  QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const override;
+  QString tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64 objectId) const override;
+  QString viewDefinitionQuery(const QString& owner, const QString& name, qint64 objectId) const override;
 };
 
 // "x" with every " doubled, the standard way the non-SQL Server dialects share.

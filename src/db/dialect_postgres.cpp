@@ -176,3 +176,88 @@ QString PostgresDialect::reloadObjectQuery(const QString& owner, const QString& 
 }
 
 } // namespace db
+
+namespace db {
+
+QString PostgresDialect::tableRowsQuery(const QString& owner, const QString& name, int rows,
+                                        const QString& orderBy) const {
+  QString sql = QStringLiteral("select * from ") + qualifiedName(owner, name);
+  if (!orderBy.isEmpty()) sql += QLatin1String(" order by ") + orderBy;
+  return sql + QStringLiteral(" limit %1").arg(rows);
+}
+
+// The server folds a bare name to lower case: one with a capital letter must be quoted.
+bool PostgresDialect::isPlainColumnName(const QString& column) const {
+  return Dialect::isPlainColumnName(column) && column == column.toLower();
+}
+
+QString PostgresDialect::tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64) const {
+  // The relation is found by its schema and name as literals: the object id the list holds
+  // does not fit every oid, and a name never needs parsing this way.
+  const QString relation = QStringLiteral(
+                               "from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
+                               "where n.nspname = ") +
+                           quoteString(owner) + QStringLiteral(" and c.relname = ") + quoteString(name);
+  const QString schemaAndName = quoteString(owner) + QStringLiteral(" and table_name = ") + quoteString(name);
+  switch (item) {
+  case TableInfo::Columns:
+    return QStringLiteral(
+               "select column_name, data_type, character_maximum_length, numeric_precision, numeric_scale,\n"
+               "  is_nullable, column_default, ordinal_position\n"
+               "from information_schema.columns where table_schema = ") +
+           schemaAndName + QStringLiteral("\norder by ordinal_position");
+  case TableInfo::Indexes:
+    return QStringLiteral(
+               "select i.relname as index_name, x.indisprimary as is_primary, x.indisunique as is_unique,\n"
+               "  pg_catalog.pg_get_indexdef(x.indexrelid) as index_description\n"
+               "from pg_catalog.pg_index x join pg_catalog.pg_class i on i.oid = x.indexrelid\n"
+               "where x.indrelid = (select c.oid ") +
+           relation + QStringLiteral(")\norder by 1");
+  case TableInfo::Triggers:
+    return QStringLiteral(
+               "select t.tgname as trigger_name, t.tgenabled <> 'D' as is_enabled,\n"
+               "  pg_catalog.pg_get_triggerdef(t.oid) as trigger_description\n"
+               "from pg_catalog.pg_trigger t\n"
+               "where not t.tgisinternal and t.tgrelid = (select c.oid ") +
+           relation + QStringLiteral(")\norder by 1");
+  case TableInfo::Privileges:
+    return QStringLiteral(
+               "select table_schema, table_name, grantor, grantee, privilege_type, is_grantable\n"
+               "from information_schema.table_privileges where table_schema = ") +
+           schemaAndName + QStringLiteral("\norder by grantee, privilege_type");
+  case TableInfo::SpaceUsed:
+    return QStringLiteral(
+               "select c.relname as name, c.reltuples::bigint as rows,\n"
+               "  pg_catalog.pg_size_pretty(pg_catalog.pg_total_relation_size(c.oid)) as reserved,\n"
+               "  pg_catalog.pg_size_pretty(pg_catalog.pg_relation_size(c.oid)) as data,\n"
+               "  pg_catalog.pg_size_pretty(pg_catalog.pg_indexes_size(c.oid)) as index_size\n") +
+           relation;
+  case TableInfo::Help:
+    return QStringLiteral(
+               "select c.relname as name, n.nspname as owner,\n"
+               "  case c.relkind when 'r' then 'table' when 'p' then 'partitioned table' when 'v' then 'view'\n"
+               "    when 'm' then 'materialized view' when 'f' then 'foreign table' else c.relkind::text end as type,\n"
+               "  pg_catalog.pg_get_userbyid(c.relowner) as table_owner,\n"
+               "  pg_catalog.obj_description(c.oid, 'pg_class') as description,\n"
+               "  c.relnatts as columns, c.relhasindex as has_indexes, c.relhastriggers as has_triggers\n") +
+           relation;
+  case TableInfo::CatalogueRow:
+    return QStringLiteral("select * from pg_catalog.pg_tables where schemaname = ") + quoteString(owner) +
+           QStringLiteral(" and tablename = ") + quoteString(name);
+  }
+  return {};
+}
+
+QString PostgresDialect::viewDefinitionQuery(const QString& owner, const QString& name, qint64) const {
+  // The server keeps a view's query only; the statement around it makes the text one that
+  // runs as it is shown.
+  return QStringLiteral(
+             "select case c.relkind when 'm' then 'create materialized view ' else 'create or replace view ' end\n"
+             "  || pg_catalog.quote_ident(n.nspname) || '.' || pg_catalog.quote_ident(c.relname) || ' as\n'\n"
+             "  || pg_catalog.pg_get_viewdef(c.oid, true)\n"
+             "from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n"
+             "where c.relkind in ('v', 'm') and n.nspname = ") +
+         quoteString(owner) + QStringLiteral(" and c.relname = ") + quoteString(name);
+}
+
+} // namespace db

@@ -64,3 +64,51 @@ QString SqliteDialect::reloadObjectQuery(const QString& owner, const QString& na
 }
 
 } // namespace db
+
+namespace db {
+
+QString SqliteDialect::tableRowsQuery(const QString& owner, const QString& name, int rows,
+                                      const QString& orderBy) const {
+  QString sql = QStringLiteral("select * from ") + qualifiedName(owner, name);
+  if (!orderBy.isEmpty()) sql += QLatin1String(" order by ") + orderBy;
+  return sql + QStringLiteral(" limit %1").arg(rows);
+}
+
+QString SqliteDialect::tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64) const {
+  // The pragmas take the table's name and the schema as values, so literals reach them
+  // unparsed.
+  const QString args = quoteString(name) + QStringLiteral(", ") + quoteString(owner);
+  const QString master = QStringLiteral("from ") + quoteName(owner) + QStringLiteral(".sqlite_master where ");
+  switch (item) {
+  case TableInfo::Columns:
+    return QStringLiteral("select cid, name, type, \"notnull\", dflt_value, pk from pragma_table_info(") + args +
+           QStringLiteral(") order by cid");
+  case TableInfo::Indexes:
+    return QStringLiteral(
+               "select l.name as index_name, l.\"unique\" as is_unique, l.origin, l.partial,\n"
+               "  (select group_concat(i.name, ', ') from pragma_index_info(l.name, ") +
+           quoteString(owner) + QStringLiteral(") i) as index_keys\nfrom pragma_index_list(") + args +
+           QStringLiteral(") l order by 1");
+  case TableInfo::Triggers:
+    return QStringLiteral("select name as trigger_name, sql ") + master +
+           QStringLiteral("type = 'trigger' and tbl_name = ") + quoteString(name) + QStringLiteral(" order by 1");
+  case TableInfo::Privileges: return {}; // a database file has no users and grants nothing
+  case TableInfo::SpaceUsed:
+    // The rows are counted exactly; the pages come from dbstat, where the library has it.
+    return QStringLiteral("select ") + quoteString(name) + QStringLiteral(" as name, (select count(*) from ") +
+           qualifiedName(owner, name) + QStringLiteral(") as rows,\n  (select sum(pgsize) from dbstat(") +
+           quoteString(owner) + QStringLiteral(") where name = ") + quoteString(name) + QStringLiteral(") as bytes");
+  case TableInfo::Help:
+    return QStringLiteral("select type, name, tbl_name, sql ") + master + QStringLiteral("name = ") + quoteString(name);
+  case TableInfo::CatalogueRow:
+    return QStringLiteral("select * ") + master + QStringLiteral("type = 'table' and name = ") + quoteString(name);
+  }
+  return {};
+}
+
+QString SqliteDialect::viewDefinitionQuery(const QString& owner, const QString& name, qint64) const {
+  return QStringLiteral("select sql from ") + quoteName(owner) +
+         QStringLiteral(".sqlite_master where type = 'view' and name = ") + quoteString(name);
+}
+
+} // namespace db

@@ -107,3 +107,48 @@ QString SqlServerDialect::objectParametersQuery() const {
 }
 
 } // namespace db
+
+namespace db {
+namespace {
+
+// A name in a string literal: plain for ASCII, so the statements read as they always have;
+// N'...' for any other alphabet, which a plain literal would turn into question marks.
+QString nameLiteral(const SqlServerDialect& dialect, const QString& text) {
+  for (const QChar c : text)
+    if (c.unicode() >= 0x80) return dialect.stringLiteral(text);
+  return quoteString(text);
+}
+
+} // namespace
+
+QString SqlServerDialect::tableRowsQuery(const QString& owner, const QString& name, int rows,
+                                         const QString& orderBy) const {
+  QString sql = QStringLiteral("select top %1 * from ").arg(rows) + qualifiedName(owner, name);
+  if (!orderBy.isEmpty()) sql += QLatin1String(" order by ") + orderBy;
+  return sql;
+}
+
+QString SqlServerDialect::tableInfoQuery(TableInfo item, const QString& owner, const QString& name,
+                                         qint64 objectId) const {
+  // The procedures take the names as strings: each is a literal, and the key a literal of
+  // the bracketed name, so that a quote or a bracket in a name stays inside it.
+  const QString key = nameLiteral(*this, qualifiedName(owner, name));
+  const QString named = QStringLiteral("@table_name=") + nameLiteral(*this, name) + QStringLiteral(",@table_owner=") +
+                        nameLiteral(*this, owner);
+  switch (item) {
+  case TableInfo::Columns: return QStringLiteral("sp_columns ") + named;
+  case TableInfo::Indexes: return QStringLiteral("sp_helpindex ") + key;
+  case TableInfo::Triggers: return QStringLiteral("sp_helptrigger ") + key;
+  case TableInfo::Privileges: return QStringLiteral("sp_table_privileges ") + named;
+  case TableInfo::SpaceUsed: return QStringLiteral("sp_spaceused ") + key;
+  case TableInfo::Help: return QStringLiteral("sp_help ") + key;
+  case TableInfo::CatalogueRow: return QStringLiteral("select * from sys.tables where object_id=%1").arg(objectId);
+  }
+  return {};
+}
+
+QString SqlServerDialect::viewDefinitionQuery(const QString&, const QString&, qint64 objectId) const {
+  return QStringLiteral("select definition from sys.all_sql_modules where object_id=%1").arg(objectId);
+}
+
+} // namespace db

@@ -4,10 +4,21 @@
 // information statements of the list's context menu. It knows the table only by the few
 // fields below, so that it needs nothing of the catalogue.
 #include <QString>
+#include <QTableView>
 #include <QWidget>
 
+#include <optional>
+
+#include "db/dialect.h"
+
+class QAction;
+class QLabel;
 class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QToolButton;
 class TConnectionService;
+class TResultModel;
 
 struct TTableRef {
   qint32 ObjectID = 0;
@@ -16,6 +27,20 @@ struct TTableRef {
   bool IsView = false;
 
   QString GetKey() const { return QStringLiteral("[%1].[%2]").arg(Owner, Name); }
+};
+
+// The read-only grid of the data side; its keys are the data side's (DBGridKeyDown).
+class TDataGrid : public QTableView {
+  Q_OBJECT
+public:
+  using QTableView::QTableView;
+
+signals:
+  void CopyRequested();
+  void MemoToggleRequested();
+
+protected:
+  void keyPressEvent(QKeyEvent* e) override;
 };
 
 class TTableData : public QWidget {
@@ -38,6 +63,30 @@ public:
   void FillTableMenu(QMenu* menu);
   void UpdateTableMenu(QMenu* menu, const TTableRef* focused);
 
+  // Whether rows are being fetched now (the fetch runs aside; Esc stops it).
+  bool Loading() const { return m_loading; }
+  // The model of the rows shown, null while nothing is shown.
+  TResultModel* DataModel() const { return m_model; }
+  // The column the memo is bound to, -1 when unbound.
+  int MemoColumn() const { return m_memoColumn; }
+
+  // The grid's context menu as it is about to open (MenuGridPopup), and its one command.
+  void MenuGridPopup();
+  void mnSaveFieldClick();
+
+  TDataGrid* DBGrid = nullptr;
+  QPlainTextEdit* DBMemo = nullptr;
+  QWidget* PanelMemo = nullptr;
+  QSplitter* SplitterMemo = nullptr;
+  QLabel* DataPanel = nullptr;
+  QToolButton* btnRefresh = nullptr;
+  QToolButton* btnClose = nullptr;
+  QToolButton* btnMemo = nullptr;
+  QMenu* MenuGrid = nullptr;
+  QAction* mnSaveField = nullptr;
+  // Esc while rows are being fetched.
+  QAction* actStopFetch = nullptr;
+
 signals:
   // A new query window is to hold the statement and run it.
   void RunRequested(const QString& sql);
@@ -45,7 +94,42 @@ signals:
   void DefinitionShown(const QString& text);
   // "Закрыть": the tables window hides.
   void CloseRequested();
+  // A fetch outlasted a moment (true) and has ended (false): nothing else may use the
+  // connection meanwhile.
+  void FreezeRequested(bool freeze);
 
 private:
+  struct Request {
+    std::optional<TTableRef> table;
+    QString column;
+  };
+  void CreateControls();
+  void Unbind();
+  // One request, fetched aside; false when the fetch was stopped or superseded.
+  void Load(const Request& request);
+  void ShowMemo();
+  void BindMemo(int column);
+  void UpdateMemoText();
+  void CopyValue();
+  // The focused entry's statement for a menu item, to a new query window.
+  void RunSPProc(const QString& sql);
+  void RunInfo(db::Dialect::TableInfo item);
+  void mnSelectClick();
+  void mnDefinitionClick();
+  bool LongColumn(int column) const;
+
   TConnectionService& m_connection;
+  TResultModel* m_model = nullptr;
+  QList<int> m_types;
+  QList<qint64> m_sizes;
+  int m_memoColumn = -1;
+  // The table shown (or asked for) last, for Refresh and the title clicks.
+  std::optional<TTableRef> m_table;
+  QString m_queryText;
+  // The entry the list's menu was opened for.
+  std::optional<TTableRef> m_menuTable;
+
+  bool m_loading = false;
+  // A request that came while rows were being fetched: it replaces that fetch.
+  std::optional<Request> m_pending;
 };
