@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -23,6 +24,7 @@
 #include "platform/settings.h"
 #include "platform/ui.h"
 #include "results/resultpanel.h"
+#include "tables/tableform.h"
 #include "viewer/viewcellform.h"
 
 void (*TMainForm::ForcedExit)(int) = [](int code) { std::_Exit(code); };
@@ -69,9 +71,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ConnectForm = new TConnectForm(Connection, this);
   EditForm = new TEditForm(Connection, this, true);
   ViewCellForm = new TViewCellForm(this);
+  TableForm = new TTableForm(Catalogue, Connection, this);
   WireResults(EditForm);
   editLayout->addWidget(EditForm);
   WireCatalogue();
+  WireTables();
   connect(&Connection, &TConnectionService::Changed, this, &TMainForm::ConnectionChanged);
 }
 
@@ -79,6 +83,7 @@ TMainForm::~TMainForm() {
   // The windows and panels use the connection service and the catalogue, members that go
   // before QWidget's destructor would free the child widgets: they go first.
   delete CataloguePanel;
+  delete TableForm;
   qDeleteAll(EditForms());
   delete ConnectForm;
 }
@@ -106,6 +111,13 @@ void TMainForm::WireCatalogue() {
     form->show();
   });
   connect(panel, &TCataloguePanel::Loaded, this, [this](bool empty) {
+    // The tables window comes forward, with the focus, when the load found tables and
+    // nothing for the tree.
+    if (empty && !Catalogue.TableList.empty()) {
+      actShowTablesExecute();
+      return;
+    }
+    TableForm->hide();
     if (empty) EditForm->SynEdit->setFocus();
   });
   connect(EditForm, &TEditForm::ReloadRequested, this, &TMainForm::mnReloadInfoClick);
@@ -279,6 +291,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // Query windows are top-level windows of their own; they end with the program.
   for (TEditForm* f : EditForms())
     if (f != EditForm) f->hide();
+  TableForm->hide();
 }
 
 bool TMainForm::AskToSaveAll() {
@@ -358,6 +371,39 @@ void TMainForm::mnNewEditClick() {
   TEditForm* form = NewEditForm();
   form->ShowDefinition(info);
   form->show();
+}
+
+void TMainForm::WireTables() {
+  connect(CataloguePanel, &TCataloguePanel::TablesLoaded, this, [this] {
+    TableForm->LoadTblList();
+    actShowTables->setEnabled(!Catalogue.TableList.empty());
+  });
+  // The panel says Cleared before it frees the list.
+  connect(CataloguePanel, &TCataloguePanel::Cleared, TableForm, &TTableForm::ClearContent);
+  connect(actShowTables, &QAction::triggered, this, &TMainForm::actShowTablesExecute);
+  connect(TableForm, &TTableForm::RunRequested, this, [this](const QString& sql) {
+    TEditForm* form = NewEditForm();
+    form->SynEdit->SetUtf8Text(sql.toUtf8());
+    form->ShowStatusBarInfo();
+    form->show();
+    form->actSQLExecuteExecute();
+  });
+  connect(TableForm, &TTableForm::DefinitionShown, this, [this](const QString& text) {
+    TEditForm* form = NewEditForm();
+    form->SynEdit->SetUtf8Text(text.toUtf8());
+    form->ShowStatusBarInfo();
+    form->show();
+  });
+}
+
+void TMainForm::actShowTablesExecute() {
+  if (TableForm->isMinimized()) TableForm->showNormal();
+  else
+    TableForm->show();
+  TableForm->raise();
+  // activateWindow() takes a window whose transient parent (this one) is active for active
+  // already and does nothing; the window itself is asked.
+  if (QWindow* window = TableForm->windowHandle()) window->requestActivate();
 }
 
 void TMainForm::ShowObjRunCode(const QString& ObjName) { CataloguePanel->ShowObjRunCode(ObjName); }

@@ -20,6 +20,7 @@ class TConnectForm;
 class TEditForm;
 class TViewCellForm;
 class TPrcInfo;
+class TTableForm;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -37,6 +38,8 @@ public:
   TEditForm* EditForm = nullptr;
   // The one value viewer, which every result grid opens.
   TViewCellForm* ViewCellForm = nullptr;
+  // The tables window, hidden until actShowTables.
+  TTableForm* TableForm = nullptr;
 
   // Main action list; their keys work in every window of the program.
   QList<QAction*> MainActionList;
@@ -90,6 +93,8 @@ public:
   void ShowDefinition(TPrcInfo* info);
   void mnNewEditClick();
   void ShowObjRunCode(const QString& ObjName);
+  // Shows the tables window, restored when minimised.
+  void actShowTablesExecute();
 
   // The catalogue panel's commands.
   void LoadObjList();
@@ -115,6 +120,7 @@ private:
   void CreateToolBar();
   void CreateMenus();
   void WireCatalogue();
+  void WireTables();
   // A query window's results reach the value viewer.
   void WireResults(TEditForm* form);
   // The window's part of a change of the connection: caption and the refresh.

@@ -78,6 +78,19 @@ public:
   // "default" (the default's text), and gives no row when the name is not found. Empty for a
   // server without procedures or functions.
   virtual QString objectParametersQuery() const { return {}; }
+
+  // --- tables window ---
+  // The tables and views (each kind when asked for; those of the server's own schemas only
+  // with system), sorted by name, then owner: object id, owner, name, creation time (null
+  // where the server keeps none), row count, and "V" for a view or "U" for a table.
+  virtual QString tableListQuery(bool tables, bool views, bool system) const = 0;
+  // Where the list cannot count a table's rows in the same statement: one row with the count
+  // of owner.name. Empty when the list's count stands.
+  virtual QString tableRowCountQuery(const QString& owner, const QString& name) const {
+    Q_UNUSED(owner);
+    Q_UNUSED(name);
+    return {};
+  }
 };
 
 // 'x' with every ' doubled: a string literal in the SQL of every dialect.

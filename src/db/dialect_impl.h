@@ -18,6 +18,7 @@ public:
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
   bool definitionNeedsAlter() const override { return true; }
   QString objectParametersQuery() const override;
+  QString tableListQuery(bool tables, bool views, bool system) const override;
 };
 
 class PostgresDialect : public Dialect {
@@ -33,6 +34,7 @@ public:
   QString dependenciesQuery() const override;
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
   QString objectParametersQuery() const override;
+  QString tableListQuery(bool tables, bool views, bool system) const override;
 };
 
 class SqliteDialect : public Dialect {
@@ -46,6 +48,8 @@ public:
   QString catalogueOwnersQuery(const CatalogueKinds& kinds) const override;
   QString dependenciesQuery() const override;
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
+  QString tableListQuery(bool tables, bool views, bool system) const override;
+  QString tableRowCountQuery(const QString& owner, const QString& name) const override;
 };
 
 // "x" with every " doubled, the standard way the non-SQL Server dialects share.
