@@ -23,6 +23,7 @@ namespace {
 
 QString g_pgDb;
 QString g_pgEmptyDb;
+QString g_pgManyDb;
 QString g_sqliteFile;
 
 const QString kBox = QString::fromUtf8("\xF0\x9F\x93\xA6") + QStringLiteral("box");
@@ -156,6 +157,11 @@ private slots:
     g_pgDb = testenv::pgFreshDatabase(QStringLiteral("tarvenix_tables"));
     QVERIFY(testenv::pgExec(QString::fromUtf8(kPgFixture).arg(kBox), g_pgDb));
     g_pgEmptyDb = testenv::pgFreshDatabase(QStringLiteral("tarvenix_tables_empty"));
+    g_pgManyDb = testenv::pgFreshDatabase(QStringLiteral("tarvenix_tables_many"));
+    QVERIFY(testenv::pgExec(
+        QStringLiteral(
+            "do $$ begin for i in 1..450 loop execute format('create table t_%s (id int)', i); end loop; end $$"),
+        g_pgManyDb));
     g_sqliteFile = testenv::tempPath(QStringLiteral("tables.sqlite"));
     QVERIFY(testenv::sqliteExec(g_sqliteFile, QString::fromUtf8(kSqliteFixture)));
   }
@@ -384,6 +390,27 @@ private slots:
     QApplication::setActiveWindow(&f);
     keys(Qt::Key_F1, Qt::ControlModifier);
     QVERIFY(!tables(f).isVisible());
+  }
+
+  // Esc reaches the load where it lets events through (every 200 rows) and ends it: nothing
+  // of the partial list stays, the box says so, the action stays off.
+  void escStopsTheTableLoad() {
+    ScriptedUi ui;
+    TMainForm f;
+    connectAndLoad(f, testenv::pgConnectionString(g_pgManyDb), true, true, false);
+    QCOMPARE(f.Catalogue.TableList.size(), size_t(450));
+    // The first chance the load gives events to be served.
+    QTimer::singleShot(0, &f, [] { keys(Qt::Key_Escape); });
+    f.LoadObjList();
+    QCOMPARE(ui.lastText(), QStringLiteral("Загрузка прервана пользователем."));
+    QVERIFY(f.Catalogue.TableList.empty());
+    QCOMPARE(tables(f).TableModel->rowCount(), 0);
+    QVERIFY(!f.actShowTables->isEnabled());
+    QVERIFY(!tables(f).isVisible());
+
+    f.LoadObjList();
+    QCOMPARE(f.Catalogue.TableList.size(), size_t(450));
+    QVERIFY(f.actShowTables->isEnabled());
   }
 
   // SQLite: exact counts, views 0, names quoted in the count; the file's trigger fills the
