@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -24,6 +25,8 @@
 #include "platform/settings.h"
 #include "platform/ui.h"
 #include "results/resultpanel.h"
+#include "results/tabledata.h"
+#include "tables/tableform.h"
 #include "viewer/viewcellform.h"
 
 void (*TMainForm::ForcedExit)(int) = [](int code) { std::_Exit(code); };
@@ -71,9 +74,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   EditForm = new TEditForm(Connection, this, true);
   ViewCellForm = new TViewCellForm(this);
   ObjListForm = new TObjListForm(Catalogue, this);
+  TableForm = new TTableForm(Catalogue, Connection, this);
   WireResults(EditForm);
   editLayout->addWidget(EditForm);
   WireCatalogue();
+  WireTables();
   connect(&Connection, &TConnectionService::Changed, this, &TMainForm::ConnectionChanged);
 }
 
@@ -82,6 +87,7 @@ TMainForm::~TMainForm() {
   // before QWidget's destructor would free the child widgets: they go first.
   delete CataloguePanel;
   delete ObjListForm;
+  delete TableForm;
   qDeleteAll(EditForms());
   delete ConnectForm;
 }
@@ -104,14 +110,16 @@ void TMainForm::WireCatalogue() {
     actShowTables->setEnabled(false);
   });
   connect(panel, &TCataloguePanel::FreezeRequested, this, &TMainForm::FreezeForm);
-  connect(panel, &TCataloguePanel::RunCodeBuilt, this, [this](const QString& code) {
-    TEditForm* form = NewEditForm();
-    form->SynEdit->SetUtf8Text(code.toUtf8());
-    form->ShowStatusBarInfo();
-    form->show();
-  });
+  connect(panel, &TCataloguePanel::RunCodeBuilt, this, &TMainForm::NewEditFormWithText);
   connect(panel, &TCataloguePanel::Loaded, this, [this](bool empty) {
     ObjListForm->SetRowCounts(int(Catalogue.TableList.size()), int(Catalogue.PrcList.size()));
+    // The tables window comes forward, with the focus, when the load found tables and
+    // nothing for the tree.
+    if (empty && !Catalogue.TableList.empty()) {
+      actShowTablesExecute();
+      return;
+    }
+    TableForm->hide();
     if (empty) EditForm->SynEdit->setFocus();
   });
   connect(EditForm, &TEditForm::ReloadRequested, this, &TMainForm::mnReloadInfoClick);
@@ -285,6 +293,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // Query windows are top-level windows of their own; they end with the program.
   for (TEditForm* f : EditForms())
     if (f != EditForm) f->hide();
+  TableForm->hide();
 }
 
 bool TMainForm::AskToSaveAll() {
@@ -333,6 +342,14 @@ void TMainForm::WireResults(TEditForm* form) {
   connect(form->Panel, &TResultPanel::ViewCellRequested, ViewCellForm, &TViewCellForm::ShowCell);
 }
 
+TEditForm* TMainForm::NewEditFormWithText(const QString& text) {
+  TEditForm* form = NewEditForm();
+  form->SynEdit->SetUtf8Text(text.toUtf8());
+  form->ShowStatusBarInfo();
+  form->show();
+  return form;
+}
+
 TEditForm* TMainForm::NewEditForm() {
   // The window follows the connection by itself.
   auto* form = new TEditForm(Connection, this);
@@ -364,6 +381,31 @@ void TMainForm::mnNewEditClick() {
   TEditForm* form = NewEditForm();
   form->ShowDefinition(info);
   form->show();
+}
+
+void TMainForm::WireTables() {
+  connect(CataloguePanel, &TCataloguePanel::TablesLoaded, this, [this] {
+    TableForm->LoadTblList();
+    actShowTables->setEnabled(!Catalogue.TableList.empty());
+  });
+  // The panel says Cleared before it frees the list.
+  connect(CataloguePanel, &TCataloguePanel::Cleared, TableForm, &TTableForm::ClearContent);
+  connect(actShowTables, &QAction::triggered, this, &TMainForm::actShowTablesExecute);
+  connect(TableForm, &TTableForm::RunRequested, this,
+          [this](const QString& sql) { NewEditFormWithText(sql)->actSQLExecuteExecute(); });
+  connect(TableForm, &TTableForm::DefinitionShown, this, &TMainForm::NewEditFormWithText);
+  // The data side's fetch holds DB aside: nothing else of the main window may use it then.
+  connect(TableForm->TableData, &TTableData::FreezeRequested, this, &TMainForm::FreezeForm);
+}
+
+void TMainForm::actShowTablesExecute() {
+  if (TableForm->isMinimized()) TableForm->showNormal();
+  else
+    TableForm->show();
+  TableForm->raise();
+  // activateWindow() takes a window whose transient parent (this one) is active for active
+  // already and does nothing; the window itself is asked.
+  if (QWindow* window = TableForm->windowHandle()) window->requestActivate();
 }
 
 void TMainForm::ShowObjRunCode(const QString& ObjName) { CataloguePanel->ShowObjRunCode(ObjName); }

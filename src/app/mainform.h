@@ -21,6 +21,7 @@ class TEditForm;
 class TViewCellForm;
 class TObjListForm;
 class TPrcInfo;
+class TTableForm;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -40,6 +41,8 @@ public:
   TViewCellForm* ViewCellForm = nullptr;
   // Name completion's popup, shared by every query window.
   TObjListForm* ObjListForm = nullptr;
+  // The tables window, hidden until actShowTables.
+  TTableForm* TableForm = nullptr;
 
   // Main action list; their keys work in every window of the program.
   QList<QAction*> MainActionList;
@@ -86,6 +89,8 @@ public:
   void actNewExecute();
   // A new query window of this window, with EditForm's look; shown by the caller.
   TEditForm* NewEditForm();
+  // A new query window holding the text, shown.
+  TEditForm* NewEditFormWithText(const QString& text);
   // Opens the SQL file in a new query window and shows it; a file that cannot be read is
   // reported and leaves no window behind (null then).
   TEditForm* OpenInQueryWindow(const QString& fileName);
@@ -93,6 +98,8 @@ public:
   void ShowDefinition(TPrcInfo* info);
   void mnNewEditClick();
   void ShowObjRunCode(const QString& ObjName);
+  // Shows the tables window, restored when minimised.
+  void actShowTablesExecute();
 
   // The catalogue panel's commands.
   void LoadObjList();
@@ -118,6 +125,7 @@ private:
   void CreateToolBar();
   void CreateMenus();
   void WireCatalogue();
+  void WireTables();
   // A query window's results reach the value viewer.
   void WireResults(TEditForm* form);
   // The window's part of a change of the connection: caption and the refresh.

@@ -4,6 +4,7 @@
 
 #include "catalogue/catalogueread.h"
 #include "catalogue/objectlist.h"
+#include "catalogue/tableread.h"
 #include "db/connection.h"
 
 void TCatalogue::Clear() {
@@ -21,6 +22,16 @@ void TCatalogue::Load(db::Connection& connection, const db::CatalogueKinds& kind
   hooks.blocking = Blocking;
   catalogue::ReadEntries(connection, kinds, PrcList, PrcDict, hooks);
   Owners = catalogue::ReadOwners(connection, kinds, hooks);
+}
+
+void TCatalogue::LoadTables(db::Connection& connection, bool tables, bool views, bool system,
+                            const Progress& progress) {
+  TableList.clear();
+  catalogue::LoadHooks hooks;
+  hooks.stopRequested = [this] { return FStopLoading; };
+  hooks.every200 = progress;
+  hooks.blocking = Blocking;
+  catalogue::ReadTables(connection, {tables, views, system}, TableList, hooks);
 }
 
 void TCatalogue::LoadFile(const QString& fileName, const Progress& progress) {

@@ -42,6 +42,10 @@ public:
   // Reads the entries and their owners from the server, in its order. Throws the
   // server's error or EStopOperation; the catalogue may then hold part of the entries.
   void Load(db::Connection& connection, const db::CatalogueKinds& kinds, const Progress& progress = {});
+  // Reads the tables and views into TableList (emptied first), in the server's order:
+  // tables, views, and those of the server's own schemas when system is on. Throws the
+  // server's error or EStopOperation; TableList may then hold part of them.
+  void LoadTables(db::Connection& connection, bool tables, bool views, bool system, const Progress& progress = {});
   // Reads an object list file; throws its error, leaving the catalogue empty.
   void LoadFile(const QString& fileName, const Progress& progress = {});
   // Writes the entries to an object list file, in their order; throws with the reason.

@@ -390,6 +390,8 @@ void TCataloguePanel::LoadObjList() {
   MainStatusBar->repaint();
   // "Таблицы" and "Представления" are the tables window's to load.
   const db::CatalogueKinds kinds = m_connection.LoadOptions.Kinds();
+  // A stop asked for in an earlier load is not this one's.
+  Catalogue.FStopLoading = false;
 
   auto fail = [&](auto showBox) {
     ClearContent();
@@ -408,7 +410,17 @@ void TCataloguePanel::LoadObjList() {
       FillOwners();
       emit FreezeRequested(false);
     }
-    // The tables window loads its list here when tables or views are chosen (once for both).
+    // The tables window's list, once for both kinds.
+    const TLoadOptions& options = m_connection.LoadOptions;
+    if (options.LoadTable || options.LoadView) {
+      MainStatusBar->setPanelText(1, QStringLiteral("Загрузка таблиц..."));
+      MainStatusBar->repaint();
+      emit FreezeRequested(true);
+      Catalogue.LoadTables(m_connection.DB, options.LoadTable, options.LoadView, options.LoadSys,
+                           [](qsizetype) { QApplication::processEvents(); });
+      emit FreezeRequested(false);
+      emit TablesLoaded();
+    }
 
     PrcModel->Reset(!m_connection.DB.dialect().dependenciesQuery().isEmpty());
     const bool empty = Catalogue.PrcList.empty();
@@ -446,8 +458,8 @@ void TCataloguePanel::ClearContent() {
   // The filter goes off, keeping its texts; the emptied tree has nothing to hide.
   Catalogue.Filter.IsOn = false;
   ShowFilterButton();
-  // The tables window empties its tree, list and owner box here and closes; the
-  // name-completion popup empties both of its lists.
+  // The tables window has emptied its tree, list and owner box and closed on Cleared; the
+  // name-completion popup empties both of its lists here.
   ShowStatusBarInfo();
 }
 

@@ -140,6 +140,8 @@ signals:
   void Cleared();
   // A long load starts (true) or ends (false): the window suspends its commands.
   void FreezeRequested(bool freeze);
+  // The load read the tables and views (Catalogue.TableList), before Loaded.
+  void TablesLoaded();
   // A load from the server ended; empty: the catalogue holds nothing.
   void Loaded(bool empty);
   // The filter's source text, for the query window's search box to highlight.

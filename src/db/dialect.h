@@ -79,6 +79,19 @@ public:
   // server without procedures or functions.
   virtual QString objectParametersQuery() const { return {}; }
 
+  // --- tables window ---
+  // The tables and views (each kind when asked for; those of the server's own schemas only
+  // with system), sorted by name, then owner: object id, owner, name, creation time (null
+  // where the server keeps none), row count, and "V" for a view or "U" for a table.
+  virtual QString tableListQuery(bool tables, bool views, bool system) const = 0;
+  // Where the list cannot count a table's rows in the same statement: one row with the count
+  // of owner.name. Empty when the list's count stands.
+  virtual QString tableRowCountQuery(const QString& owner, const QString& name) const {
+    Q_UNUSED(owner);
+    Q_UNUSED(name);
+    return {};
+  }
+
   // --- tables window: the rows and the information of one table or view ---
   // What the list's menu asks about a table; the server answers with the statements below.
   enum class TableInfo { Columns, Indexes, Triggers, Privileges, SpaceUsed, Help, CatalogueRow };

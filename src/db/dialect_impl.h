@@ -18,6 +18,7 @@ public:
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
   bool definitionNeedsAlter() const override { return true; }
   QString objectParametersQuery() const override;
+  QString tableListQuery(bool tables, bool views, bool system) const override;
   QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const override;
   QString tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64 objectId) const override;
   QString viewDefinitionQuery(const QString& owner, const QString& name, qint64 objectId) const override;
@@ -40,6 +41,7 @@ public:
   QString dependenciesQuery() const override;
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
   QString objectParametersQuery() const override;
+  QString tableListQuery(bool tables, bool views, bool system) const override;
   QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const override;
   QString tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64 objectId) const override;
   QString viewDefinitionQuery(const QString& owner, const QString& name, qint64 objectId) const override;
@@ -59,6 +61,8 @@ public:
   QString catalogueOwnersQuery(const CatalogueKinds& kinds) const override;
   QString dependenciesQuery() const override;
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
+  QString tableListQuery(bool tables, bool views, bool system) const override;
+  QString tableRowCountQuery(const QString& owner, const QString& name) const override;
   QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const override;
   QString tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64 objectId) const override;
   QString viewDefinitionQuery(const QString& owner, const QString& name, qint64 objectId) const override;

@@ -260,4 +260,25 @@ QString PostgresDialect::viewDefinitionQuery(const QString& owner, const QString
          quoteString(owner) + QStringLiteral(" and c.relname = ") + quoteString(name);
 }
 
+QString PostgresDialect::tableListQuery(bool tables, bool views, bool system) const {
+  // Materialized views stand with the views, partitioned tables with the tables. The row
+  // count is the server's estimate from its statistics, read without scanning a table; a
+  // table never analysed has -1 there and shows 0. The server keeps no creation time.
+  QString kinds = QStringLiteral("(0=1");
+  if (tables) kinds += QStringLiteral(" or c.relkind in ('r', 'p')");
+  if (views) kinds += QStringLiteral(" or c.relkind in ('v', 'm')");
+  kinds += QLatin1Char(')');
+  QString where = QStringLiteral("where ") + kinds;
+  if (!system)
+    where += QStringLiteral(
+        " and n.nspname not in ('pg_catalog', 'information_schema')"
+        " and n.nspname not like 'pg\\_toast%' and n.nspname not like 'pg\\_temp\\_%'");
+  return QStringLiteral(
+             "select c.oid::int8, n.nspname, c.relname, null::timestamp,\n"
+             "  case when c.relkind = 'v' or c.reltuples < 0 then 0 else c.reltuples::int8 end,\n"
+             "  case when c.relkind in ('v', 'm') then 'V' else 'U' end\n"
+             "from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace\n") +
+         where + QStringLiteral("\norder by 3, 2");
+}
+
 } // namespace db

@@ -111,4 +111,22 @@ QString SqliteDialect::viewDefinitionQuery(const QString& owner, const QString& 
          QStringLiteral(".sqlite_master where type = 'view' and name = ") + quoteString(name);
 }
 
+QString SqliteDialect::tableListQuery(bool tables, bool views, bool system) const {
+  // The file keeps no creation time; the counts come per table (tableRowCountQuery). The
+  // database's own tables (sqlite_sequence, sqlite_stat1) are its system objects.
+  QString where = QStringLiteral("where (0=1");
+  if (tables) where += QStringLiteral(" or type = 'table'");
+  if (views) where += QStringLiteral(" or type = 'view'");
+  where += QLatin1Char(')');
+  if (!system) where += QStringLiteral(" and name not like 'sqlite\\_%' escape '\\'");
+  return QStringLiteral(
+             "select rowid, 'main', name, null, 0, case type when 'view' then 'V' else 'U' end\n"
+             "from main.sqlite_master\n") +
+         where + QStringLiteral("\norder by 3, 2");
+}
+
+QString SqliteDialect::tableRowCountQuery(const QString& owner, const QString& name) const {
+  return QStringLiteral("select count(*) from ") + qualifiedName(owner, name);
+}
+
 } // namespace db

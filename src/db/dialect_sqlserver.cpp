@@ -151,4 +151,26 @@ QString SqlServerDialect::viewDefinitionQuery(const QString&, const QString&, qi
   return QStringLiteral("select definition from sys.all_sql_modules where object_id=%1").arg(objectId);
 }
 
+QString SqlServerDialect::tableListQuery(bool tables, bool views, bool system) const {
+  // The options go in as the literals 0 and 1 where the statement takes its parameters: the
+  // text sent differs from the parameterised one only in those three places.
+  auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+  return QStringLiteral(
+             "declare @LoadTable tinyint,\r\n"
+             "        @LoadView  tinyint,\r\n"
+             "        @LoadSys   tinyint\r\n"
+             "\r\n"
+             "select @LoadTable = %1,\r\n"
+             "       @LoadView  = %2,\r\n"
+             "       @LoadSys   = %3\r\n"
+             "\r\n"
+             "select O.object_id,schema_name(O.schema_id),O.name,O.create_date,isnull((select sum(rows) from "
+             "sys.partitions where object_id=o.object_id and index_id in(0,1)),0),rtrim(O.type)\r\n"
+             "from sys.all_objects O\r\n"
+             "where ((O.type='U' and @LoadTable=1) or (O.type='V' and @LoadView=1)) and (O.object_id>0 or "
+             "@LoadSys=1)\r\n"
+             "order by 3,2\r\n")
+      .arg(flag(tables), flag(views), flag(system));
+}
+
 } // namespace db
