@@ -18,6 +18,10 @@ public:
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
   bool definitionNeedsAlter() const override { return true; }
   QString objectParametersQuery() const override;
+  QString tableKeyQuery(const QString& schema, const QString& name) const override;
+  QString generatedColumnsQuery(const QString& schema, const QString& name) const override;
+  QString outputClause(const QStringList& quotedColumns) const override;
+  QString comparableText(const QString& quotedColumn) const override;
 };
 
 class PostgresDialect : public Dialect {
@@ -33,6 +37,10 @@ public:
   QString dependenciesQuery() const override;
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
   QString objectParametersQuery() const override;
+  QString tableKeyQuery(const QString& schema, const QString& name) const override;
+  QString generatedColumnsQuery(const QString& schema, const QString& name) const override;
+  QString returningClause(const QStringList& quotedColumns) const override;
+  QString comparableText(const QString& quotedColumn) const override;
 };
 
 class SqliteDialect : public Dialect {
@@ -46,6 +54,9 @@ public:
   QString catalogueOwnersQuery(const CatalogueKinds& kinds) const override;
   QString dependenciesQuery() const override;
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
+  QString tableKeyQuery(const QString& schema, const QString& name) const override;
+  QString generatedColumnsQuery(const QString& schema, const QString& name) const override;
+  QString lastInsertedRowCondition() const override;
 };
 
 // "x" with every " doubled, the standard way the non-SQL Server dialects share.
