@@ -39,6 +39,12 @@ class TLiveDelegate : public QStyledItemDelegate {
 public:
   TLiveDelegate(TLiveGrid* grid, TLiveQueryForm* form) : QStyledItemDelegate(grid), m_grid(grid), m_form(form) {}
 
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    m_grid->OpenEditor = editor;
+    return editor;
+  }
+
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     const QModelIndex current = m_grid->currentIndex();
     QStyleOptionViewItem opt = option;
@@ -74,9 +80,9 @@ QString recNoText(const TLiveModel* model, int row) {
 TLiveGrid::TLiveGrid(TLiveQueryForm* form) : QTableView(form), m_form(form) {}
 
 void TLiveGrid::CommitEdit() {
-  if (state() != QAbstractItemView::EditingState) return;
-  QWidget* editor = QApplication::focusWidget();
-  if (!editor || editor->parentWidget() != viewport()) return;
+  if (state() != QAbstractItemView::EditingState || !OpenEditor) return;
+  QWidget* editor = OpenEditor;
+  OpenEditor = nullptr;
   commitData(editor);
   closeEditor(editor, QAbstractItemDelegate::NoHint);
 }

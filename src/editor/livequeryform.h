@@ -3,6 +3,7 @@
 // navigator, a text panel for one field, and a field's value saved to or loaded from a
 // file. Modal; the query window that opens it waits until it is closed.
 #include <QDialog>
+#include <QPointer>
 #include <QTableView>
 
 #include <atomic>
@@ -27,6 +28,8 @@ public:
   explicit TLiveGrid(TLiveQueryForm* form);
   // Hands a value still in the cell's editor to the model.
   void CommitEdit();
+  // The cell editor the delegate made last; gone once the view has closed it.
+  QPointer<QWidget> OpenEditor;
 
 protected:
   void keyPressEvent(QKeyEvent* e) override;
