@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QToolButton>
 #include <QtTest>
@@ -18,6 +19,7 @@
 #include "editor/livequeryform.h"
 #include "editor/synedit.h"
 #include "results/livemodel.h"
+#include "results/resultpanel.h"
 #include "scriptedui.h"
 #include "testenv.h"
 
@@ -69,6 +71,8 @@ private slots:
   void sqliteInsertReadsTheRowBack();
   void openErrorIsReported();
   void disabledWhileTheWindowRuns();
+  void ctrlAltEFromAResultGrid();
+  void escStopsTheFetch();
 
 private:
   // Puts sql into a query window, presses Ctrl+Alt+E in its editor and plays the live window
@@ -338,6 +342,41 @@ void TestLiveQuery::disabledWhileTheWindowRuns() {
   QCOMPARE(m_ui->dialogs, 0);
   QTRY_VERIFY_WITH_TIMEOUT(!m_window->Process, 10000);
   QVERIFY(m_window->actLiveQuery->isEnabled());
+}
+
+void TestLiveQuery::ctrlAltEFromAResultGrid() {
+  m_window->SynEdit->setText(QStringLiteral("select id, name from items order by id"));
+  m_window->actSQLExecute->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->Process, 10000);
+  auto* grid = qobject_cast<QAbstractItemView*>(m_window->Panel->CompList.value(0));
+  QVERIFY(grid);
+  QApplication::setActiveWindow(m_window);
+  grid->setFocus();
+  int rows = -1;
+  m_ui->onDialog = [&](QDialog* d) {
+    rows = qobject_cast<TLiveQueryForm*>(d)->Model()->rowCount();
+    return int(QDialog::Rejected);
+  };
+  key(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
+  QCOMPARE(rows, 3);
+}
+
+void TestLiveQuery::escStopsTheFetch() {
+  // Rows that come from the server a few at a time, slowly.
+  m_connection->Open(testenv::pgConnectionString(kDatabase) + QStringLiteral(";UseDeclareFetch=1;Fetch=50"));
+  QTimer esc;
+  connect(&esc, &QTimer::timeout, this, [&] {
+    auto* progress = m_window->findChild<QProgressDialog*>(QStringLiteral("LiveQueryProgress"));
+    if (!progress || !progress->isVisible() || progress->labelText() == QStringLiteral("Получено: 0")) return;
+    esc.stop();
+    QApplication::setActiveWindow(progress);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : progress, Qt::Key_Escape);
+  });
+  esc.start(20);
+  int rows = -1;
+  runLive(QStringLiteral("select g, pg_sleep(0.002) from generate_series(1, 5000) g"),
+          [&](TLiveQueryForm* f) { rows = f->Model()->rowCount(); });
+  QVERIFY2(rows >= 50 && rows < 5000, qPrintable(QString::number(rows)));
 }
 
 TARVENIX_TEST_MAIN(TestLiveQuery)
