@@ -73,6 +73,7 @@ private slots:
   void disabledWhileTheWindowRuns();
   void ctrlAltEFromAResultGrid();
   void escStopsTheFetch();
+  void lostConnectionKeepsTheEditAndReconnects();
 
 private:
   // Puts sql into a query window, presses Ctrl+Alt+E in its editor and plays the live window
@@ -377,6 +378,25 @@ void TestLiveQuery::escStopsTheFetch() {
   runLive(QStringLiteral("select g, pg_sleep(0.002) from generate_series(1, 5000) g"),
           [&](TLiveQueryForm* f) { rows = f->Model()->rowCount(); });
   QVERIFY2(rows >= 50 && rows < 5000, qPrintable(QString::number(rows)));
+}
+
+void TestLiveQuery::lostConnectionKeepsTheEditAndReconnects() {
+  runLive(QStringLiteral("select id, name from items order by id"), [&](TLiveQueryForm* f) {
+    m_other.execute(QStringLiteral("select pg_terminate_backend(pid) from pg_stat_activity where datname = '%1' "
+                                   "and pid <> pg_backend_pid()")
+                        .arg(kDatabase));
+    f->DBGrid->setCurrentIndex(f->Model()->index(0, 1));
+    typeText(QStringLiteral("after"));
+    key(Qt::Key_Return);
+    const qsizetype boxes = m_ui->boxes.size();
+    f->actPost->trigger();
+    QCOMPARE(m_ui->boxes.size(), boxes + 1);
+    QCOMPARE(f->Model()->State(), TLiveModel::TState::Edit);
+    QCOMPARE(cell(f, 0, 1), QStringLiteral("after"));
+    f->actPost->trigger();
+    QCOMPARE(f->Model()->State(), TLiveModel::TState::Browse);
+  });
+  QCOMPARE(server("select name from items where id = 1").toString(), QStringLiteral("after"));
 }
 
 TARVENIX_TEST_MAIN(TestLiveQuery)
