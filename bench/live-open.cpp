@@ -1,8 +1,8 @@
 // live-open: Live Query over 100,000 rows of five columns from Ctrl+Alt+E until its window
 // is shown, against the query window's run of the same select until its grid is shown (the
 // runner's fetch path, grid-fetch), in the same process and run after run.
-#include <QAction>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QTimer>
 
