@@ -48,6 +48,7 @@ public:
 private:
   friend class Cursor;
   friend class StatementCall;
+  friend class Statement;
 
   void* allocateStatement();
   void freeStatement(void* stmt);

@@ -68,6 +68,25 @@ public:
   // again; a server whose source already replaces the object leaves it as it is.
   virtual bool definitionNeedsAlter() const { return false; }
 
+  // --- editable set (live query) ---
+  // The columns of one key of table schema.name, by which a row is found again: rows of
+  // (key number, column name) in key order, the primary key first, then unique keys whose
+  // columns are all not null; the caller takes the first key. No rows: the table has none.
+  virtual QString tableKeyQuery(const QString& schema, const QString& name) const = 0;
+  // Names of the columns of schema.name that the server fills itself (identity, computed):
+  // a write never names them.
+  virtual QString generatedColumnsQuery(const QString& schema, const QString& name) const = 0;
+  // Parts of a statement writing one row that make it give the written row back: a clause
+  // placed before the values or the where clause (outputClause) or at the end
+  // (returningClause). Both empty where the server cannot give rows back from a write.
+  virtual QString outputClause(const QStringList& /*quotedColumns*/) const { return {}; }
+  virtual QString returningClause(const QStringList& /*quotedColumns*/) const { return {}; }
+  // Where neither clause exists: a condition finding the row the session inserted last.
+  virtual QString lastInsertedRowCondition() const { return {}; }
+  // A column in a form that compares with its text as the driver reads it (json, xml and
+  // ntext have no "=" of their own).
+  virtual QString comparableText(const QString& quotedColumn) const { return quotedColumn; }
+
   // --- call code ---
   // The parameters of the procedure or scalar function named by the text parameter
   // :ObjName (as the user would write it in a call), in their order: one row each, whose

@@ -18,6 +18,10 @@ public:
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
   bool definitionNeedsAlter() const override { return true; }
   QString objectParametersQuery() const override;
+  QString tableKeyQuery(const QString& schema, const QString& name) const override;
+  QString generatedColumnsQuery(const QString& schema, const QString& name) const override;
+  QString outputClause(const QStringList& quotedColumns) const override;
+  QString comparableText(const QString& quotedColumn) const override;
   QString tableListQuery(bool tables, bool views, bool system) const override;
   QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const override;
   QString tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64 objectId) const override;
@@ -41,6 +45,10 @@ public:
   QString dependenciesQuery() const override;
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
   QString objectParametersQuery() const override;
+  QString tableKeyQuery(const QString& schema, const QString& name) const override;
+  QString generatedColumnsQuery(const QString& schema, const QString& name) const override;
+  QString returningClause(const QStringList& quotedColumns) const override;
+  QString comparableText(const QString& quotedColumn) const override;
   QString tableListQuery(bool tables, bool views, bool system) const override;
   QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const override;
   QString tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64 objectId) const override;
@@ -61,6 +69,9 @@ public:
   QString catalogueOwnersQuery(const CatalogueKinds& kinds) const override;
   QString dependenciesQuery() const override;
   QString reloadObjectQuery(const QString& owner, const QString& name) const override;
+  QString tableKeyQuery(const QString& schema, const QString& name) const override;
+  QString generatedColumnsQuery(const QString& schema, const QString& name) const override;
+  QString lastInsertedRowCondition() const override;
   QString tableListQuery(bool tables, bool views, bool system) const override;
   QString tableRowCountQuery(const QString& owner, const QString& name) const override;
   QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const override;

@@ -281,4 +281,42 @@ QString PostgresDialect::tableListQuery(bool tables, bool views, bool system) co
          where + QStringLiteral("\norder by 3, 2");
 }
 
+// --- editable set ---
+
+namespace {
+
+QString postgresRelation(const QString& schema, const QString& name) {
+  return QStringLiteral(
+             "(select c.oid from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+             "where n.nspname = %1 and c.relname = %2)")
+      .arg(quoteString(schema.isEmpty() ? QStringLiteral("public") : schema), quoteString(name));
+}
+
+} // namespace
+
+QString PostgresDialect::tableKeyQuery(const QString& schema, const QString& name) const {
+  return QStringLiteral(
+             "select i.indexrelid::bigint, a.attname::text from pg_index i "
+             "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
+             "where i.indrelid = %1 and i.indpred is null and i.indexprs is null and i.indisvalid "
+             "and (i.indisprimary or (i.indisunique and not exists (select 1 from pg_attribute n "
+             "where n.attrelid = i.indrelid and n.attnum = any(i.indkey) and not n.attnotnull))) "
+             "order by i.indisprimary desc, i.indexrelid, array_position(i.indkey::int2[], a.attnum)")
+      .arg(postgresRelation(schema, name));
+}
+
+QString PostgresDialect::generatedColumnsQuery(const QString& schema, const QString& name) const {
+  return QStringLiteral(
+             "select attname::text from pg_attribute where attrelid = %1 and attnum > 0 "
+             "and not attisdropped and (attidentity <> '' or attgenerated <> '')")
+      .arg(postgresRelation(schema, name));
+}
+
+QString PostgresDialect::returningClause(const QStringList& quotedColumns) const {
+  if (quotedColumns.isEmpty()) return {};
+  return QStringLiteral("returning ") + quotedColumns.join(QStringLiteral(", "));
+}
+
+QString PostgresDialect::comparableText(const QString& quotedColumn) const { return quotedColumn + "::text"; }
+
 } // namespace db

@@ -129,4 +129,24 @@ QString SqliteDialect::tableRowCountQuery(const QString& owner, const QString& n
   return QStringLiteral("select count(*) from ") + qualifiedName(owner, name);
 }
 
+// --- editable set ---
+
+QString SqliteDialect::tableKeyQuery(const QString&, const QString& name) const {
+  const QString table = quoteString(name);
+  return QStringLiteral(
+             "select 0, name from pragma_table_info(%1) where pk > 0 "
+             "union all select * from (select l.seq + 1, i.name from pragma_index_list(%1) l "
+             "join pragma_index_info(l.name) i where l.\"unique\" and l.partial = 0 and not exists "
+             "(select 1 from pragma_index_info(l.name) x join pragma_table_info(%1) c on c.name = x.name "
+             "where c.\"notnull\" = 0 and c.pk = 0) order by l.seq, i.seqno)")
+      .arg(table);
+}
+
+QString SqliteDialect::generatedColumnsQuery(const QString&, const QString& name) const {
+  return QStringLiteral("select name from pragma_table_xinfo(%1) where hidden in (2, 3)").arg(quoteString(name));
+}
+
+// The driver runs "returning" but drops the rows it gives.
+QString SqliteDialect::lastInsertedRowCondition() const { return QStringLiteral("rowid = last_insert_rowid()"); }
+
 } // namespace db

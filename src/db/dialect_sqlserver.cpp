@@ -121,6 +121,17 @@ QString nameLiteral(const SqlServerDialect& dialect, const QString& text) {
 
 } // namespace
 
+// --- editable set ---
+
+namespace {
+
+QString sqlServerObject(const SqlServerDialect& d, const QString& schema, const QString& name) {
+  return QStringLiteral("object_id(") +
+         d.stringLiteral(d.qualifiedName(schema.isEmpty() ? QStringLiteral("dbo") : schema, name)) + QLatin1Char(')');
+}
+
+} // namespace
+
 QString SqlServerDialect::tableRowsQuery(const QString& owner, const QString& name, int rows,
                                          const QString& orderBy) const {
   QString sql = QStringLiteral("select top %1 * from ").arg(rows) + qualifiedName(owner, name);
@@ -171,6 +182,37 @@ QString SqlServerDialect::tableListQuery(bool tables, bool views, bool system) c
              "@LoadSys=1)\r\n"
              "order by 3,2\r\n")
       .arg(flag(tables), flag(views), flag(system));
+}
+
+QString SqlServerDialect::tableKeyQuery(const QString& schema, const QString& name) const {
+  return QStringLiteral(
+             "select i.index_id, c.name from sys.indexes i "
+             "join sys.index_columns ic on ic.object_id = i.object_id and ic.index_id = i.index_id "
+             "join sys.columns c on c.object_id = ic.object_id and c.column_id = ic.column_id "
+             "where i.object_id = %1 and ic.is_included_column = 0 and (i.is_primary_key = 1 or "
+             "(i.is_unique = 1 and i.has_filter = 0 and not exists (select * from sys.index_columns n "
+             "join sys.columns nc on nc.object_id = n.object_id and nc.column_id = n.column_id "
+             "where n.object_id = i.object_id and n.index_id = i.index_id and nc.is_nullable = 1))) "
+             "order by i.is_primary_key desc, i.index_id, ic.key_ordinal")
+      .arg(sqlServerObject(*this, schema, name));
+}
+
+QString SqlServerDialect::generatedColumnsQuery(const QString& schema, const QString& name) const {
+  return QStringLiteral(
+             "select name from sys.columns where object_id = %1 and "
+             "(is_identity = 1 or is_computed = 1 or system_type_id = 189)")
+      .arg(sqlServerObject(*this, schema, name));
+}
+
+QString SqlServerDialect::outputClause(const QStringList& quotedColumns) const {
+  if (quotedColumns.isEmpty()) return {};
+  QStringList out;
+  for (const QString& c : quotedColumns) out.append(QStringLiteral("inserted.") + c);
+  return QStringLiteral("output ") + out.join(QStringLiteral(", "));
+}
+
+QString SqlServerDialect::comparableText(const QString& quotedColumn) const {
+  return QStringLiteral("cast(%1 as nvarchar(max))").arg(quotedColumn);
 }
 
 } // namespace db

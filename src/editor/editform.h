@@ -246,6 +246,10 @@ public:
   void RunQuery(const QString& SQL);
   void actSQLExecuteExecute();
   void actSQLStopExecute();
+  // Opens the live query window for SQL on the main connection, modally; an error of the
+  // query is reported in a box instead.
+  void RunLiveQuery(const QString& SQL);
+  void actLiveQueryExecute();
   void actCloseResExecute();
   // Shows and lays out the result panel, or hides it and frees every result control.
   void ShowPanel(bool AShow);

@@ -6,8 +6,11 @@
 #include "common/splitterbar.h"
 #include "common/statuspanels.h"
 #include "connection/connectionservice.h"
+#include "db/error.h"
 #include "editor/editform.h"
+#include "editor/livequeryform.h"
 #include "editor/synedit.h"
+#include "platform/ui.h"
 #include "results/heldset.h"
 #include "results/resultpanel.h"
 #include "results/runner.h"
@@ -27,6 +30,11 @@ void TEditForm::InstallRunner() {
   connect(actSQLExecute, &QAction::triggered, this, &TEditForm::actSQLExecuteExecute);
   connect(actSQLStop, &QAction::triggered, this, &TEditForm::actSQLStopExecute);
   connect(actCloseRes, &QAction::triggered, this, &TEditForm::actCloseResExecute);
+  connect(actLiveQuery, &QAction::triggered, this, &TEditForm::actLiveQueryExecute);
+  // Like the run keys, Ctrl+Alt+E works in the editor and every result control under it.
+  actLiveQuery->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
+  actLiveQuery->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  actLiveQuery->setEnabled(m_connection.IsOpen());
 
   connect(Panel, &TResultPanel::StatusText, this,
           [this](const QString& text) { StatusBar->setPanelText(kGridStatusPanel, text); });
@@ -45,6 +53,7 @@ void TEditForm::InstallRunner() {
 void TEditForm::RunQuery(const QString& SQL) {
   if (Process) return;
   actSQLExecute->setEnabled(false);
+  actLiveQuery->setEnabled(false);
   actSQLStop->setEnabled(true);
   ShowPanel(false);
   SynEdit->setFocus();
@@ -53,6 +62,25 @@ void TEditForm::RunQuery(const QString& SQL) {
 }
 
 void TEditForm::actSQLExecuteExecute() { RunQuery(SqlText(SynEdit)); }
+
+void TEditForm::actLiveQueryExecute() { RunLiveQuery(SqlText(SynEdit)); }
+
+void TEditForm::RunLiveQuery(const QString& SQL) {
+  if (Process || !actLiveQuery->isEnabled()) return;
+  TLiveQueryForm form(m_connection, this);
+  form.setWindowTitle(windowTitle());
+  // No second live query on the connection while this one reads.
+  actLiveQuery->setEnabled(false);
+  try {
+    form.Open(SQL);
+  } catch (const std::exception& e) {
+    actLiveQuery->setEnabled(m_connection.IsOpen() && !Process);
+    platform::showError(this, QStringLiteral("Ошибка выполнения запроса: "), QString::fromUtf8(e.what()));
+    return;
+  }
+  platform::ui().exec(&form);
+  actLiveQuery->setEnabled(m_connection.IsOpen() && !Process);
+}
 
 void TEditForm::actSQLStopExecute() { Runner->Stop(); }
 
@@ -90,6 +118,7 @@ void TEditForm::FinishRun() {
   ShowPanel(true);
   SynEdit->viewport()->setCursor(Qt::IBeamCursor);
   actSQLExecute->setEnabled(m_connection.IsOpen());
+  actLiveQuery->setEnabled(m_connection.IsOpen());
   actSQLStop->setEnabled(false);
   StatusBar->setPanelText(kRunStatePanel, QString());
 }
@@ -97,6 +126,7 @@ void TEditForm::FinishRun() {
 void TEditForm::OnConnectStateChanged() {
   const bool connected = m_connection.IsOpen();
   if (!Process) actSQLExecute->setEnabled(connected);
+  if (!Process) actLiveQuery->setEnabled(connected);
   if (m_docked) actReloadInDB->setEnabled(connected);
   MakeCaption();
   // The window's own session belongs to the connection it was opened from.

@@ -132,7 +132,8 @@ private slots:
     row("actUnComment", "Раскомментировать", "Раскомментировать", false);
     row("actSQLExecute", "Выполнить запрос", "Выполнить запрос (Ctrl+E)", false, true, true, QKeySequence("Ctrl+E"));
     row("actSQLStop", "Прервать", "Прервать выполнение (Esc)", false, true, true, QKeySequence("Esc"));
-    row("actLiveQuery", "Выполнить Live Query (Ctrl+Alt+E)", "Выполнить Live Query", false);
+    row("actLiveQuery", "Выполнить Live Query (Ctrl+Alt+E)", "Выполнить Live Query", false, true, true,
+        QKeySequence("Ctrl+Alt+E"));
     row("actExportToExcel", "Выгрузить в Excel", "Выгрузить результаты в Excel (Shift+F4)", false);
     row("actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", true, true, true,
         QKeySequence("Shift+Esc"));

@@ -1,0 +1,504 @@
+#include "editor/livequeryform.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "common/background.h"
+#include "common/utils.h"
+#include "connection/connectionservice.h"
+#include "db/error.h"
+#include "platform/ui.h"
+#include "results/livemodel.h"
+
+namespace {
+
+constexpr int kMaxColumnWidth = 300;
+const QColor kEditColor(0x00, 0xFF, 0x00);   // lime
+const QColor kInsertColor(0xFF, 0xFF, 0x00); // yellow
+const QColor kBrowseColor(0x00, 0xFF, 0xFF); // aqua
+const QColor kFrameColor(0xC0, 0xC0, 0xC0);  // silver
+
+// The current row in the colour of its state, except the focused cell; a silver frame
+// around every cell.
+class TLiveDelegate : public QStyledItemDelegate {
+public:
+  TLiveDelegate(TLiveGrid* grid, TLiveQueryForm* form) : QStyledItemDelegate(grid), m_grid(grid), m_form(form) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    m_grid->OpenEditor = editor;
+    return editor;
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QModelIndex current = m_grid->currentIndex();
+    QStyleOptionViewItem opt = option;
+    if (current.isValid() && index.row() == current.row() && index != current) {
+      const TLiveModel* model = m_form->Model();
+      const QColor color = model->State() == TLiveModel::TState::Insert ? kInsertColor
+                         : model->State() == TLiveModel::TState::Edit   ? kEditColor
+                                                                        : kBrowseColor;
+      painter->fillRect(option.rect, color);
+      opt.state &= ~QStyle::State_Selected;
+    }
+    QStyledItemDelegate::paint(painter, opt, index);
+    painter->save();
+    painter->setPen(kFrameColor);
+    painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+  }
+
+private:
+  TLiveGrid* m_grid;
+  TLiveQueryForm* m_form;
+};
+
+QString recNoText(const TLiveModel* model, int row) {
+  if (!model) return QStringLiteral("Нет записей");
+  if (model->State() == TLiveModel::TState::Insert) return QStringLiteral("Новая запись");
+  if (model->rowCount() > 0) return QStringLiteral("%1 из %2").arg(qMax(row, 0) + 1).arg(model->rowCount());
+  return QStringLiteral("Нет записей");
+}
+
+} // namespace
+
+TLiveGrid::TLiveGrid(TLiveQueryForm* form) : QTableView(form), m_form(form) {}
+
+void TLiveGrid::CommitEdit() {
+  if (state() != QAbstractItemView::EditingState || !OpenEditor) return;
+  QWidget* editor = OpenEditor;
+  OpenEditor = nullptr;
+  commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void TLiveGrid::keyPressEvent(QKeyEvent* e) {
+  const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  const int key = e->key();
+  TLiveModel* model = m_form->Model();
+  if (key == Qt::Key_Escape && mods == Qt::ShiftModifier) {
+    m_form->close();
+  } else if (key == Qt::Key_P && mods == Qt::ControlModifier) {
+    m_form->tbMemo->toggle();
+    m_form->ShowMemo();
+  } else if (key == Qt::Key_Insert && mods == Qt::ControlModifier) {
+    m_form->mnCopyRecClick();
+  } else if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
+    m_form->actInsert->trigger();
+  } else if (key == Qt::Key_Delete && mods == Qt::ControlModifier) {
+    m_form->actDelete->trigger();
+  } else if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
+    // Esc drops the edit of the row; it never closes the window.
+    if (model) model->Cancel();
+  } else {
+    QTableView::keyPressEvent(e);
+    return;
+  }
+  e->accept();
+}
+
+void TLiveGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  TLiveModel* model = m_form->Model();
+  if (!m_returning) CommitEdit();
+  if (!m_returning && model && previous.isValid() && current.row() != previous.row() &&
+      model->EditRow() == previous.row()) {
+    if (!m_form->PostEdit()) {
+      // The refused row keeps the focus and the user's values.
+      m_returning = true;
+      QTimer::singleShot(0, this, [this, previous] {
+        setCurrentIndex(previous);
+        m_returning = false;
+      });
+    }
+  }
+  QTableView::currentChanged(current, previous);
+  viewport()->update();
+  if (current.column() != previous.column()) m_form->DBGridColEnter();
+  m_form->ShowRecNo();
+  m_form->BindMemo();
+}
+
+TLiveQueryForm::TLiveQueryForm(TConnectionService& connection, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint),
+      m_connection(connection) {
+  setObjectName(QStringLiteral("LiveQueryForm"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setFont(QFont(QStringLiteral("Tahoma"), 8));
+  resize(1144, 660);
+  CreateComponents();
+}
+
+void TLiveQueryForm::CreateComponents() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFixedHeight(31);
+  auto* top = new QHBoxLayout(Panel1);
+  top->setContentsMargins(2, 2, 2, 2);
+  DBNavigator1 = new QToolBar(Panel1);
+  DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+  struct Def {
+    QAction** target;
+    const char* name;
+    const char* text;
+    const char* hint;
+  };
+  const Def defs[] = {
+      {&actFirst, "actFirst", "|◄", "Первая запись"},       {&actPrior, "actPrior", "◄", "Предыдущая запись"},
+      {&actNext, "actNext", "►", "Следующая запись"},       {&actLast, "actLast", "►|", "Последняя запись"},
+      {&actInsert, "actInsert", "+", "Вставить запись"},    {&actDelete, "actDelete", "−", "Удалить запись"},
+      {&actEdit, "actEdit", "▲", "Редактировать запись"},   {&actPost, "actPost", "✓", "Сохранить изменения"},
+      {&actCancel, "actCancel", "✗", "Отменить изменения"}, {&actRefresh, "actRefresh", "↻", "Обновить данные"},
+  };
+  for (const Def& d : defs) {
+    auto* a = DBNavigator1->addAction(QString::fromUtf8(d.text));
+    a->setObjectName(QString::fromLatin1(d.name));
+    a->setToolTip(QString::fromUtf8(d.hint));
+    *d.target = a;
+  }
+  top->addWidget(DBNavigator1);
+  lbRecNo = new QLabel(QStringLiteral("RecNo"), Panel1);
+  lbRecNo->setObjectName(QStringLiteral("lbRecNo"));
+  lbRecNo->setFixedWidth(78);
+  top->addWidget(lbRecNo);
+  top->addStretch();
+  ToolBar = new QToolBar(Panel1);
+  ToolBar->setObjectName(QStringLiteral("ToolBar"));
+  tbMemo = new QToolButton(ToolBar);
+  tbMemo->setObjectName(QStringLiteral("tbMemo"));
+  tbMemo->setText(QStringLiteral("MEMO"));
+  tbMemo->setToolTip(QStringLiteral("MEMO (Ctrl+P)"));
+  tbMemo->setCheckable(true);
+  tbClose = new QToolButton(ToolBar);
+  tbClose->setObjectName(QStringLiteral("tbClose"));
+  tbClose->setText(QStringLiteral("Закрыть"));
+  tbClose->setToolTip(QStringLiteral("Закрыть (Shift+Esc)"));
+  ToolBar->addWidget(tbMemo);
+  ToolBar->addWidget(tbClose);
+  top->addWidget(ToolBar);
+  layout->addWidget(Panel1);
+
+  Splitter = new QSplitter(Qt::Vertical, this);
+  Splitter->setObjectName(QStringLiteral("Splitter"));
+  Splitter->setChildrenCollapsible(false);
+  DBMemo = new QPlainTextEdit(Splitter);
+  DBMemo->setObjectName(QStringLiteral("DBMemo"));
+  QFont memoFont(QStringLiteral("Courier New"), 12);
+  memoFont.setBold(true);
+  DBMemo->setFont(memoFont);
+  DBMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+  DBMemo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #FFFFE1; color: black; }"));
+  DBMemo->setMinimumHeight(42);
+  DBMemo->hide();
+  DBGrid = new TLiveGrid(this);
+  DBGrid->setObjectName(QStringLiteral("DBGrid"));
+  Splitter->addWidget(DBGrid);
+  Splitter->setSizes({114, 500});
+  layout->addWidget(Splitter);
+
+  QFont gridFont(QStringLiteral("MS Sans Serif"), 8);
+  gridFont.setBold(true);
+  DBGrid->setFont(gridFont);
+  QPalette palette = DBGrid->palette();
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, QColor(0x80, 0x00, 0x00)); // maroon
+  DBGrid->setPalette(palette);
+  QFont titleFont(QStringLiteral("Tahoma"), 8);
+  titleFont.setBold(true);
+  DBGrid->horizontalHeader()->setFont(titleFont);
+  DBGrid->setShowGrid(false);
+  DBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+  DBGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+  DBGrid->setItemDelegate(new TLiveDelegate(DBGrid, this));
+  DBGrid->verticalHeader()->setDefaultSectionSize(DBGrid->fontMetrics().height() + 6);
+  DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+
+  MenuGrid = new QMenu(this);
+  MenuGrid->setObjectName(QStringLiteral("MenuGrid"));
+  mnCopyRec = MenuGrid->addAction(QStringLiteral("Копировать запись\tCtrl+Ins"));
+  mnCopyRec->setObjectName(QStringLiteral("mnCopyRec"));
+  mnSaveField = MenuGrid->addAction(QStringLiteral("Сохранить в файл"));
+  mnSaveField->setObjectName(QStringLiteral("mnSaveField"));
+  mnLoadField = MenuGrid->addAction(QStringLiteral("Загрузить из файла"));
+  mnLoadField->setObjectName(QStringLiteral("mnLoadField"));
+  connect(mnCopyRec, &QAction::triggered, this, &TLiveQueryForm::mnCopyRecClick);
+  connect(mnSaveField, &QAction::triggered, this, &TLiveQueryForm::mnSaveFieldClick);
+  connect(mnLoadField, &QAction::triggered, this, &TLiveQueryForm::mnLoadFieldClick);
+  connect(MenuGrid, &QMenu::aboutToShow, this, &TLiveQueryForm::MenuGridPopup);
+  connect(DBGrid, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { MenuGrid->popup(DBGrid->viewport()->mapToGlobal(pos)); });
+
+  connect(tbMemo, &QToolButton::clicked, this, &TLiveQueryForm::tbMemoClick);
+  connect(tbClose, &QToolButton::clicked, this, &QDialog::close);
+  connect(DBMemo, &QPlainTextEdit::textChanged, this, &TLiveQueryForm::DBMemoChange);
+
+  connect(actFirst, &QAction::triggered, this, [this] { Navigate(0); });
+  connect(actPrior, &QAction::triggered, this, [this] { Navigate(DBGrid->currentIndex().row() - 1); });
+  connect(actNext, &QAction::triggered, this, [this] { Navigate(DBGrid->currentIndex().row() + 1); });
+  connect(actLast, &QAction::triggered, this, [this] { Navigate(m_model ? m_model->rowCount() - 1 : 0); });
+  connect(actInsert, &QAction::triggered, this, [this] {
+    if (!m_model || !PostEdit()) return;
+    const int row = m_model->Insert(qMax(DBGrid->currentIndex().row(), 0));
+    if (row >= 0) DBGrid->setCurrentIndex(m_model->index(row, qMax(DBGrid->currentIndex().column(), 0)));
+    ShowRecNo();
+  });
+  connect(actDelete, &QAction::triggered, this, [this] {
+    const int row = DBGrid->currentIndex().row();
+    if (!m_model || row < 0) return;
+    if (platform::ui().message(this, windowTitle(), QStringLiteral("Удалить запись?"), QMessageBox::Question,
+                               QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+      return;
+    Try([&] { m_model->Delete(row); });
+    ShowRecNo();
+  });
+  connect(actEdit, &QAction::triggered, this, [this] {
+    if (m_model) Try([&] { m_model->Edit(DBGrid->currentIndex().row()); });
+  });
+  connect(actPost, &QAction::triggered, this, [this] { PostEdit(); });
+  connect(actCancel, &QAction::triggered, this, [this] {
+    if (m_model) m_model->Cancel();
+  });
+  connect(actRefresh, &QAction::triggered, this, &TLiveQueryForm::Refresh);
+  UpdateActions();
+}
+
+bool TLiveQueryForm::Try(const std::function<void()>& call) {
+  try {
+    call();
+    return true;
+  } catch (const db::Error& e) {
+    platform::showException(this, e.message());
+  }
+  return false;
+}
+
+void TLiveQueryForm::Open(const QString& SQL) {
+  m_sql = SQL;
+  m_connectionString = m_connection.DB.connectionString();
+  m_stop = false;
+  std::atomic<qint64> received{0};
+  TLiveRows rows;
+  QProgressDialog* progress = nullptr;
+  QTimer tick;
+  auto hold = [&](bool held) {
+    if (held) {
+      // Nothing else may use the connection meanwhile: the other windows wait behind this.
+      progress = new QProgressDialog(QStringLiteral("Получено: 0"), QStringLiteral("Прервать"), 0, 0, parentWidget());
+      progress->setObjectName(QStringLiteral("LiveQueryProgress"));
+      progress->setWindowModality(Qt::ApplicationModal);
+      progress->setMinimumDuration(0);
+      connect(progress, &QProgressDialog::canceled, this, [this] {
+        m_stop = true;
+        m_connection.DB.cancel();
+      });
+      connect(&tick, &QTimer::timeout, progress,
+              [&] { progress->setLabelText(QStringLiteral("Получено: %1").arg(received.load())); });
+      tick.start(100);
+      progress->show();
+    } else {
+      tick.stop();
+      delete progress;
+      progress = nullptr;
+    }
+  };
+  RunAside([&] { rows = FetchLiveRows(m_connection.DB, SQL, m_stop, received); }, hold);
+
+  const db::EditableTable table = db::findEditableTable(m_connection.DB, SQL, rows.Columns);
+  delete m_model;
+  m_model = new TLiveModel(m_connection.DB, std::move(rows.Set), rows.Columns, table, this);
+  DBGrid->setModel(m_model);
+  connect(m_model, &TLiveModel::StateChanged, this, [this] {
+    UpdateActions();
+    ShowRecNo();
+    DBGrid->viewport()->update();
+  });
+  connect(DBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
+  // QueryAfterOpen: no column wider than 300 pixels.
+  DBGrid->resizeColumnsToContents();
+  for (int j = 0; j < m_model->columnCount(); ++j)
+    if (DBGrid->columnWidth(j) > kMaxColumnWidth) DBGrid->setColumnWidth(j, kMaxColumnWidth);
+  if (m_model->rowCount() > 0) DBGrid->setCurrentIndex(m_model->index(0, 0));
+  lbRecNo->setToolTip(table.readOnlyReason);
+  UpdateActions();
+  ShowRecNo();
+}
+
+void TLiveQueryForm::Refresh() {
+  if (!m_model || !PostEdit()) return;
+  const QModelIndex at = DBGrid->currentIndex();
+  try {
+    Open(m_sql);
+  } catch (const db::Error& e) {
+    platform::showException(this, e.message());
+    return;
+  }
+  if (at.isValid() && m_model->rowCount() > 0)
+    DBGrid->setCurrentIndex(m_model->index(qMin(at.row(), m_model->rowCount() - 1), at.column()));
+}
+
+void TLiveQueryForm::Navigate(int row) {
+  if (!m_model || m_model->rowCount() == 0) return;
+  row = qBound(0, row, m_model->rowCount() - 1);
+  DBGrid->setCurrentIndex(m_model->index(row, qMax(DBGrid->currentIndex().column(), 0)));
+}
+
+bool TLiveQueryForm::PostEdit() {
+  if (!m_model || m_model->State() == TLiveModel::TState::Browse) return true;
+  // A cell still open in its editor belongs to the row being posted.
+  DBGrid->CommitEdit();
+  if (m_model->State() == TLiveModel::TState::Browse) return true;
+  return Try([&] {
+    if (m_connectionLost || !m_connection.DB.isOpen()) {
+      m_connection.Open(m_connectionString);
+      m_connectionLost = false;
+    }
+    try {
+      m_model->Post();
+    } catch (const db::Error& e) {
+      m_connectionLost = e.sqlState().startsWith(QLatin1String("08"));
+      throw;
+    }
+  });
+}
+
+void TLiveQueryForm::UpdateActions() {
+  const bool open = m_model != nullptr;
+  const int row = open ? DBGrid->currentIndex().row() : -1;
+  const int rows = open ? m_model->rowCount() : 0;
+  const bool browsing = open && m_model->State() == TLiveModel::TState::Browse;
+  const bool editable = open && m_model->Editable();
+  actFirst->setEnabled(rows > 0 && row > 0);
+  actPrior->setEnabled(rows > 0 && row > 0);
+  actNext->setEnabled(rows > 0 && row < rows - 1);
+  actLast->setEnabled(rows > 0 && row < rows - 1);
+  actInsert->setEnabled(editable);
+  actDelete->setEnabled(editable && rows > 0);
+  actEdit->setEnabled(editable && browsing && rows > 0);
+  actPost->setEnabled(editable && !browsing);
+  actCancel->setEnabled(editable && !browsing);
+  actRefresh->setEnabled(open);
+}
+
+void TLiveQueryForm::ShowRecNo() { lbRecNo->setText(recNoText(m_model, DBGrid->currentIndex().row())); }
+
+void TLiveQueryForm::tbMemoClick() { ShowMemo(); }
+
+void TLiveQueryForm::ShowMemo() {
+  if (tbMemo->isChecked()) {
+    DBMemo->show();
+    m_memoColumn = DBGrid->currentIndex().column();
+    BindMemo();
+  } else {
+    DBMemo->hide();
+    m_memoColumn = -1;
+  }
+}
+
+void TLiveQueryForm::DBGridColEnter() {
+  if (DBMemo->isVisible()) {
+    m_memoColumn = DBGrid->currentIndex().column();
+    BindMemo();
+  }
+}
+
+// The panel shows the bound field of the current row.
+void TLiveQueryForm::BindMemo() {
+  if (!DBMemo->isVisible() || !m_model) return;
+  const QModelIndex at = DBGrid->currentIndex();
+  m_loadingMemo = true;
+  const bool bound = at.isValid() && m_memoColumn >= 0;
+  DBMemo->setPlainText(bound ? m_model->data(m_model->index(at.row(), m_memoColumn), Qt::EditRole).toString()
+                             : QString());
+  DBMemo->setReadOnly(!bound || !m_model->Writable(m_memoColumn));
+  m_loadingMemo = false;
+}
+
+void TLiveQueryForm::DBMemoChange() {
+  if (m_loadingMemo || !m_model || m_memoColumn < 0) return;
+  const int row = DBGrid->currentIndex().row();
+  Try([&] { m_model->SetValue(row, m_memoColumn, m_model->TypedValue(m_memoColumn, DBMemo->toPlainText())); });
+}
+
+void TLiveQueryForm::MenuGridPopup() {
+  const QModelIndex at = DBGrid->currentIndex();
+  const bool onRecord = m_model && at.isValid() && m_model->rowCount() > 0;
+  const bool large = onRecord && m_model->IsLargeObject(at.column());
+  mnCopyRec->setEnabled(onRecord && m_model->Editable());
+  mnSaveField->setEnabled(large && m_model->State() != TLiveModel::TState::Insert);
+  mnLoadField->setEnabled(large && m_model->State() != TLiveModel::TState::Browse && m_model->Writable(at.column()));
+}
+
+void TLiveQueryForm::mnCopyRecClick() {
+  const int row = DBGrid->currentIndex().row();
+  if (!m_model || row < 0 || !m_model->Editable() || !PostEdit()) return;
+  const QList<db::Value> values = m_model->RowValues(row);
+  const int at = m_model->Insert(row, values);
+  if (at >= 0) DBGrid->setCurrentIndex(m_model->index(at, qMax(DBGrid->currentIndex().column(), 0)));
+  ShowRecNo();
+}
+
+void TLiveQueryForm::mnSaveFieldClick() {
+  const QModelIndex at = DBGrid->currentIndex();
+  if (!m_model || !at.isValid()) return;
+  const QString name = platform::ui().saveFileName(this, QStringLiteral("Сохранить в файл"), {}, {}, {});
+  if (name.isEmpty()) return;
+  const db::Value v = m_model->Value(at.row(), at.column());
+  const QByteArray bytes = v.kind() == db::Value::Kind::Bytes ? v.toBytes() : v.toString().toUtf8();
+  QFile file(name);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+    platform::showError(this, QStringLiteral("Ошибка при записи файла:"), file.errorString());
+}
+
+void TLiveQueryForm::mnLoadFieldClick() {
+  const QModelIndex at = DBGrid->currentIndex();
+  if (!m_model || !at.isValid()) return;
+  const QString name = platform::ui().openFileName(this, QStringLiteral("Загрузить из файла"), {}, {});
+  if (name.isEmpty()) return;
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly)) {
+    platform::showError(this, QStringLiteral("Ошибка при чтении файла:"), file.errorString());
+    return;
+  }
+  const QByteArray bytes = file.readAll();
+  const bool binary = m_model->Columns().value(at.column()).type == typecode::LongVarBinary ||
+                      m_model->Columns().value(at.column()).type == typecode::VarBinary ||
+                      m_model->Columns().value(at.column()).type == typecode::Binary;
+  m_model->SetValue(at.row(), at.column(),
+                    binary ? db::Value::bytes(bytes) : db::Value::text(QString::fromUtf8(bytes)));
+  BindMemo();
+}
+
+void TLiveQueryForm::done(int result) {
+  if (m_model && m_model->State() != TLiveModel::TState::Browse) {
+    // Closing with an unposted row asks, as users of such grids expect, rather than drop it.
+    switch (platform::ui().message(this, windowTitle(), QStringLiteral("Сохранить изменения записи?"),
+                                   QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                   QMessageBox::Yes)) {
+    case QMessageBox::Yes:
+      if (!PostEdit()) return;
+      break;
+    case QMessageBox::No: m_model->Cancel(); break;
+    default: return;
+    }
+  }
+  QDialog::done(result);
+}
