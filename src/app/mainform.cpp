@@ -69,6 +69,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ConnectForm = new TConnectForm(Connection, this);
   EditForm = new TEditForm(Connection, this, true);
   ViewCellForm = new TViewCellForm(this);
+  CreateWindowList();
   WireResults(EditForm);
   editLayout->addWidget(EditForm);
   WireCatalogue();
@@ -135,10 +136,8 @@ void TMainForm::CreateActions() {
   actExit = makeAction(this, "actExit", "Выход", "Выход", 5);
   actHelp = makeAction(this, "actHelp", "Справка", "Справка", 8);
   actHelp->setShortcut(QKeySequence(Qt::Key_F1));
-  actHelp->setEnabled(false); // the help page is still to be built
   actShowAllWnd = makeAction(this, "actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", -1);
   actShowAllWnd->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_QuoteLeft));
-  actShowAllWnd->setEnabled(false); // tiling is still to be built
   actShowTables = makeAction(this, "actShowTables", "Таблицы", "Таблицы и представления", 9);
   actShowTables->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
   actShowTables->setEnabled(false);
@@ -199,7 +198,6 @@ void TMainForm::CreateToolBar() {
   tbWindows->setAutoRaise(true);
   tbWindows->setMenu(MenuWndButton);
   tbWindows->setPopupMode(QToolButton::InstantPopup);
-  tbWindows->setEnabled(false); // the window list is still to be built
   bar->addWidget(tbWindows);
   blank(false);
   bar->addAction(actExit);

@@ -18,7 +18,10 @@ class QToolButton;
 class TCataloguePanel;
 class TConnectForm;
 class TEditForm;
+class TEditListForm;
+class THelpForm;
 class TViewCellForm;
+class TWindowSwitch;
 class TPrcInfo;
 
 class TMainForm : public QMainWindow {
@@ -37,6 +40,21 @@ public:
   TEditForm* EditForm = nullptr;
   // The one value viewer, which every result grid opens.
   TViewCellForm* ViewCellForm = nullptr;
+
+  // The window list with its key hook, and the help window (mainformwindows.cpp).
+  TWindowSwitch* WindowSwitch = nullptr;
+  TEditListForm* EditListForm = nullptr;
+  THelpForm* HelpForm = nullptr;
+  // The query windows besides the docked one, most recently activated first.
+  QList<TEditForm*> ListedForms() const;
+  // The "Окна" menu: its fixed items, then one item per listed window.
+  void MenuWndButtonPopup();
+  void mnShowFormClick(TEditForm* form);
+  // Asks every listed window to close, the least recently used first; a window that
+  // refuses stays and the others are still asked.
+  void mnCloseFormsClick();
+  void actShowAllWndExecute();
+  void actHelpExecute();
 
   // Main action list; their keys work in every window of the program.
   QList<QAction*> MainActionList;
@@ -114,6 +132,7 @@ private:
   void CreateActions();
   void CreateToolBar();
   void CreateMenus();
+  void CreateWindowList();
   void WireCatalogue();
   // A query window's results reach the value viewer.
   void WireResults(TEditForm* form);
