@@ -130,16 +130,21 @@ TEditListForm::TEditListForm(std::function<QList<TEditForm*>()> Forms, QWidget* 
   EditListVT->setGeometry(kFrame, kFrame, 1000, 100);
   resize(1004, 104);
   connect(EditListVT, &TEditListTree::CloseRequested, this, &QWidget::close);
-  // The press has selected the node by the time the click arrives.
-  connect(EditListVT, &QTreeWidget::itemClicked, this, &QWidget::close);
+  // The press has selected the node by the time the click arrives; the list empties itself
+  // as it closes, which waits until the view is done with the click.
+  connect(EditListVT, &QTreeWidget::itemClicked, this, &QWidget::close, Qt::QueuedConnection);
 }
 
 TEditListForm::~TEditListForm() { HidePreviews(); }
 
-bool TEditListForm::FillEditList() {
-  EditListVT->clear();
+void TEditListForm::ClearNodes() {
   EditListVT->HotNode = nullptr;
+  EditListVT->clear();
   m_nodeForms.clear();
+}
+
+bool TEditListForm::FillEditList() {
+  ClearNodes();
   QWidget* active = QApplication::activeWindow();
   for (TEditForm* form : m_forms()) {
     auto* node = new QTreeWidgetItem(EditListVT, {form->GetFormDescr()});
@@ -194,8 +199,7 @@ void TEditListForm::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
   TEditForm* form = SelectedForm();
   hide();
-  EditListVT->clear();
-  m_nodeForms.clear();
+  ClearNodes();
   if (form) ShowForm(form);
   m_closing = false;
 }

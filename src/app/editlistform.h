@@ -64,6 +64,8 @@ protected:
   void paintEvent(QPaintEvent* event) override;
 
 private:
+  void ClearNodes();
+
   std::function<QList<TEditForm*>()> m_forms;
   // The window of each node, by row; a window closed while listed is null here.
   QList<QPointer<TEditForm>> m_nodeForms;

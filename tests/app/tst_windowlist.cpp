@@ -180,6 +180,17 @@ private slots:
     press(Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(list()->isHidden());
     QTRY_COMPARE(QApplication::activeWindow(), w[1].data());
+    releaseCtrl();
+
+    // A click on a node selects it, closes the list and switches.
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    QTRY_COMPARE(QApplication::activeWindow(), list());
+    QTreeWidget* tree = list()->EditListVT;
+    const QRect third = tree->visualItemRect(tree->topLevelItem(2));
+    QCOMPARE(tree->topLevelItem(2)->text(0), QString("select 'C'"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, third.center());
+    QTRY_VERIFY(list()->isHidden());
+    QTRY_COMPARE(QApplication::activeWindow(), w[2].data());
   }
 
   void windowClosedWhileListed() {
