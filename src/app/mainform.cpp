@@ -75,6 +75,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   ViewCellForm = new TViewCellForm(this);
   ObjListForm = new TObjListForm(Catalogue, this);
   TableForm = new TTableForm(Catalogue, Connection, this);
+  CreateWindowList();
   WireResults(EditForm);
   editLayout->addWidget(EditForm);
   WireCatalogue();
@@ -149,10 +150,8 @@ void TMainForm::CreateActions() {
   actExit = makeAction(this, "actExit", "Выход", "Выход", 5);
   actHelp = makeAction(this, "actHelp", "Справка", "Справка", 8);
   actHelp->setShortcut(QKeySequence(Qt::Key_F1));
-  actHelp->setEnabled(false); // the help page is still to be built
   actShowAllWnd = makeAction(this, "actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", -1);
   actShowAllWnd->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_QuoteLeft));
-  actShowAllWnd->setEnabled(false); // tiling is still to be built
   actShowTables = makeAction(this, "actShowTables", "Таблицы", "Таблицы и представления", 9);
   actShowTables->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
   actShowTables->setEnabled(false);
@@ -213,7 +212,6 @@ void TMainForm::CreateToolBar() {
   tbWindows->setAutoRaise(true);
   tbWindows->setMenu(MenuWndButton);
   tbWindows->setPopupMode(QToolButton::InstantPopup);
-  tbWindows->setEnabled(false); // the window list is still to be built
   bar->addWidget(tbWindows);
   blank(false);
   bar->addAction(actExit);

@@ -18,8 +18,11 @@ class QToolButton;
 class TCataloguePanel;
 class TConnectForm;
 class TEditForm;
+class TEditListForm;
+class THelpForm;
 class TViewCellForm;
 class TObjListForm;
+class TWindowSwitch;
 class TPrcInfo;
 class TTableForm;
 
@@ -43,6 +46,21 @@ public:
   TObjListForm* ObjListForm = nullptr;
   // The tables window, hidden until actShowTables.
   TTableForm* TableForm = nullptr;
+
+  // The window list with its key hook, and the help window (mainformwindows.cpp).
+  TWindowSwitch* WindowSwitch = nullptr;
+  TEditListForm* EditListForm = nullptr;
+  THelpForm* HelpForm = nullptr;
+  // The query windows besides the docked one, most recently activated first.
+  QList<TEditForm*> ListedForms() const;
+  // The "Окна" menu: its fixed items, then one item per listed window.
+  void MenuWndButtonPopup();
+  void mnShowFormClick(TEditForm* form);
+  // Asks every listed window to close, the least recently used first; a window that
+  // refuses stays and the others are still asked.
+  void mnCloseFormsClick();
+  void actShowAllWndExecute();
+  void actHelpExecute();
 
   // Main action list; their keys work in every window of the program.
   QList<QAction*> MainActionList;
@@ -124,6 +142,7 @@ private:
   void CreateActions();
   void CreateToolBar();
   void CreateMenus();
+  void CreateWindowList();
   void WireCatalogue();
   void WireTables();
   // A query window's results reach the value viewer.

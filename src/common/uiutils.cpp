@@ -7,3 +7,11 @@ QAction* makeItem(QMenu* menu, const char* name, const QString& caption) {
   a->setObjectName(QString::fromLatin1(name));
   return a;
 }
+
+GridSize CalcGrid(int Count) {
+  if (Count <= 0) return {};
+  // Integer steps instead of a floating-point root, which may land just under a whole number.
+  int cols = 1;
+  while (cols * cols < Count) ++cols;
+  return {cols, (Count + cols - 1) / cols};
+}

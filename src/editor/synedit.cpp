@@ -144,6 +144,7 @@ void TSynEdit::keyPressEvent(QKeyEvent* e) {
   }
   // The editor itself ignores Ctrl+Space: it belongs to the window's name completion.
   if (e->key() == Qt::Key_Space && mods == Qt::ControlModifier) return;
+  if (EditingKey(e->key(), mods)) return;
   if (e->key() == Qt::Key_Tab && mods == Qt::NoModifier && SelectionEmpty() && SmartTab()) return;
   // Ctrl+N goes to bookmark N, Shift+Ctrl+N sets it (the digit keys of any layout's upper row).
   static const QString shifted = QStringLiteral(")!@#$%^&*(");
@@ -159,6 +160,43 @@ void TSynEdit::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QsciScintilla::keyPressEvent(e);
+}
+
+// The editing keys the help page promises beside the component's own bindings (which put
+// other commands on some of them: Ctrl+T swaps lines, Shift+Ctrl+L deletes one).
+bool TSynEdit::EditingKey(int key, Qt::KeyboardModifiers mods) {
+  const bool ctrl = mods == Qt::ControlModifier, ctrlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier),
+             alt = mods == Qt::AltModifier, altShift = mods == (Qt::AltModifier | Qt::ShiftModifier);
+  if (ctrl && key == Qt::Key_T) SendScintilla(SCI_DELWORDRIGHT);
+  else if (alt && key == Qt::Key_Backspace)
+    SendScintilla(SCI_UNDO);
+  else if ((altShift && key == Qt::Key_Backspace) || (ctrlShift && key == Qt::Key_Z))
+    SendScintilla(SCI_REDO);
+  else if (ctrlShift && (key == Qt::Key_I || key == Qt::Key_U))
+    IndentLines(key == Qt::Key_I ? 4 : -4);
+  else if (ctrlShift && key == Qt::Key_N) {
+    // Back to plain selecting: the stream mode, with caret moves no longer extending.
+    SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_STREAM);
+    SendScintilla(SCI_CANCEL);
+  } else if (ctrlShift && key == Qt::Key_C)
+    SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_RECTANGLE);
+  else if (ctrlShift && key == Qt::Key_L)
+    SendScintilla(SCI_SETSELECTIONMODE, SC_SEL_LINES);
+  else
+    return false;
+  return true;
+}
+
+void TSynEdit::IndentLines(int by) {
+  int line1 = 0, col1 = 0, line2 = 0, col2 = 0;
+  getSelection(&line1, &col1, &line2, &col2);
+  if (line1 < 0) line1 = line2 = CaretLine();
+  // A selection that ends at the start of a line leaves that line out.
+  else if (col2 == 0 && line2 > line1)
+    --line2;
+  beginUndoAction();
+  for (int line = line1; line <= line2; ++line) setIndentation(line, std::max(0, indentation(line) + by));
+  endUndoAction();
 }
 
 // End goes to just after the line's last non-blank character, and from there to the end.

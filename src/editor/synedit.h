@@ -51,6 +51,9 @@ protected:
   void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+  bool EditingKey(int key, Qt::KeyboardModifiers mods);
+  // Indents (by > 0) or unindents the selected lines, or the caret's line, in one undo step.
+  void IndentLines(int by);
   void EnhancedEnd(bool extend);
   bool SmartTab();
   void ShowBookmarkMargin();

@@ -64,9 +64,9 @@ private slots:
     // A hidden action never runs, so Qt reports it disabled too.
     row("actCompare", "Сравнить", "Сравнить два списка", {}, false, false);
     row("actExit", "Выход", "Выход", {}, true);
-    // Enabled once their windows are built.
-    row("actHelp", "Справка", "Справка", QKeySequence("F1"), false);
-    row("actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", QKeySequence("Ctrl+Alt+`"), false);
+    row("actHelp", "Справка", "Справка", QKeySequence("F1"), true);
+    row("actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", QKeySequence("Ctrl+Alt+`"), true);
+    // Enabled once tables are loaded.
     row("actShowTables", "Таблицы", "Таблицы и представления", QKeySequence("Ctrl+F1"), false);
   }
   void actions() {

@@ -315,6 +315,29 @@ private slots:
     QTest::newRow("Ctrl+W on the last line stops at its end")
         << "ab\ncd\nef" << QRect(1, 2, 0, 0) << QKeySequence("Ctrl+W") << "ab\ncd\nef"
         << "2:0-2:2";
+    // The component's own keys that the help page names with other meanings.
+    QTest::newRow("Ctrl+T deletes the word at the caret")
+        << "select name from t" << QRect(7, 0, 0, 0) << QKeySequence("Ctrl+T") << "select from t"
+        << "-1:-1--1:-1";
+    QTest::newRow("Alt+Backspace undoes, Shift+Alt+Backspace redoes")
+        << "ab" << QRect(2, 0, 0, 0) << QKeySequence("x, Alt+Backspace, Alt+Backspace, Shift+Alt+Backspace") << "abx"
+        << "-1:-1--1:-1";
+    QTest::newRow("Shift+Ctrl+Z redoes") << "ab" << QRect(2, 0, 0, 0) << QKeySequence("x, Ctrl+Z, Shift+Ctrl+Z")
+                                         << "abx"
+                                         << "-1:-1--1:-1";
+    QTest::newRow("Shift+Ctrl+I indents the caret's line")
+        << "a\nb" << QRect(0, 1, 0, 0) << QKeySequence("Shift+Ctrl+I") << "a\n    b"
+        << "-1:-1--1:-1";
+    QTest::newRow("Shift+Ctrl+U unindents the selected lines")
+        << "    a\n      b\nc" << QRect(QPoint(0, 0), QPoint(0, 2)) << QKeySequence("Shift+Ctrl+U") << "a\n  b\nc"
+        << "0:0-2:0";
+    QTest::newRow("Shift+Ctrl+L selects whole lines as the caret moves, not deleting one")
+        << "ab\ncd\nef" << QRect(1, 0, 0, 0) << QKeySequence("Shift+Ctrl+L, Down") << "ab\ncd\nef"
+        << "0:0-2:0";
+    QTest::newRow("Shift+Ctrl+C selects a column, Shift+Ctrl+N ends it")
+        << "abc\ndef" << QRect(1, 0, 0, 0) << QKeySequence("Shift+Ctrl+C, Down, Right, Shift+Ctrl+N, Right")
+        << "abc\ndef"
+        << "-1:-1--1:-1";
   }
   void editingKeys() {
     QFETCH(QString, text);

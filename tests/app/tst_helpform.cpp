@@ -1,0 +1,208 @@
+// The help window: the stored page, what it renders, and how the window opens and closes.
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include "app/helpform.h"
+#include "app/mainform.h"
+#include "platform/settings.h"
+#include "scriptedui.h"
+#include "testenv.h"
+
+namespace {
+
+struct Row {
+  const char* key;
+  const char* text;
+};
+struct Section {
+  const char* title;
+  QList<Row> rows;
+};
+
+// The page's sections, keys and descriptions, in page order.
+const QList<Section> kSections = {
+    {"Общие",
+     {{"Ctrl+D", "Подключение к базе данных"},
+      {"Ctrl+N", "Новое окно запроса"},
+      {"Ctrl+Tab", "Выбор окна запроса"},
+      {"Ctrl+Shift", "Выбор окна запроса"},
+      {"Ctrl+`", "Переход в главное окно"},
+      {"Ctrl+F1", "Переход к таблицам"},
+      {"Ctrl+Alt+'", "Показать все дочерние окна"}}},
+    {"Список объектов",
+     {{"Esc", "Прервать загрузку списка объектов"},
+      {"Enter", "Открыть в новом окне"},
+      {"Ctrl+Enter", "Построить код вызова объекта"},
+      {"F5", "Перечитать из базы данных"},
+      {"F4", "Развернуть дерево текущего объекта"},
+      {"Alt+F7", "Снять фильтр объектов"},
+      {"Space", "Выделить"},
+      {"Ctrl+Space", "Выделить всё"},
+      {"Shift+Space", "Отменить выделение"},
+      {"Alt+Down", "Следующее выделение"},
+      {"Alt+Up", "Предыдущее выделение"}}},
+    {"Окно запроса",
+     {{"Ctrl+O", "Открыть файл"},
+      {"Ctrl+S", "Сохранить файл"},
+      {"Ctrl+F", "Поиск строки"},
+      {"F3", "Поиск вперёд"},
+      {"Shift+F3", "Поиск назад"},
+      {"Ctrl+E", "Выполнить запрос"},
+      {"Ctrl+Alt+E", "Выполнить Live Query"},
+      {"Shift+F4", "Экспорт в Excel результатов запроса"},
+      {"Ctrl+F4", "Закрыть окно"},
+      {"Esc", "Прервать выполнение запроса"},
+      {"Shift+Esc", "Закрыть панель результатов запроса"},
+      {"Ctrl+Q", "Шаблоны"},
+      {"Ctrl+Space", "Список таблиц"},
+      {"Ctrl+P", "Список процедур"},
+      {"Ctrl+W", "Выделить текущую строку"},
+      {"Ctrl+Alt+S", "Вставить \"select\u00A0* from\""},
+      {"Ctrl+Alt+D", "Вставить \"select\u00A0*\u00A0from where order\u00A0by\""},
+      {"Ctrl+/", "Закомментировать"},
+      {"Ctrl+\\", "Раскомментировать"},
+      {"Ctrl+Left", "WordLeft"},
+      {"Ctrl+Right", "WordRight"},
+      {"Ctrl+BkSp", "DeleteLastWord"},
+      {"Alt+BkSp", "Undo"},
+      {"Ctrl+Z", "Undo"},
+      {"Shift+Alt+BkSp", "Redo"},
+      {"Shift+Ctrl+Z", "Redo"},
+      {"Shift+Ctrl+I", "BlockIndent"},
+      {"Tab", "BlockIndent"},
+      {"Shift+Ctrl+U", "BlockUnindent"},
+      {"Shift+Tab", "BlockUnindent"},
+      {"Ctrl+T", "DeleteWord"},
+      {"Ctrl+{N}", "GotoMarkerN (1-9)"},
+      {"Shift+Ctrl+{N}", "SetMarkerN (1-9)"},
+      {"Alt+{N}", "SetMarkerN (1-9)"},
+      {"Shift+Ctrl+N", "NormalSelect mode"},
+      {"Shift+Ctrl+C", "ColumnSelect mode"},
+      {"Shift+Ctrl+L", "LineSelect mode"}}},
+    {"Таблица результатов запроса",
+     {{"Ctrl+C", "Копировать значение"},
+      {"Ctrl+Alt+C", "Копировать выделенное"},
+      {"Ctrl+F", "Поиск строки"},
+      {"F3", "Поиск вперёд"},
+      {"Shift+F3", "Поиск назад"},
+      {"Space", "Выделить запись"},
+      {"Ctrl+Space", "Выделить всё"},
+      {"Shift+Space", "Отменить выделение"},
+      {"Ctrl+PgUp", "Перейти в начало столбца"},
+      {"Ctl+PgDown", "Перейти в конец столбца"},
+      {"Ctrl+Home", "Перейти в начало таблицы"},
+      {"Ctrl+End", "Перейти в конец таблицы"},
+      {"Ctrl+Alt+LMB", "Скрыть таблицу"}}},
+    {"Live Query",
+     {{"Esc", "Отменить редактирование записи"},
+      {"Shift+Esc", "Закрыть окно"},
+      {"Ins", "Вставить запись"},
+      {"Ctrl+Ins", "Копировать запись"},
+      {"Ctrl+P", "Панель просмотра MEMO"}}},
+    {"Таблицы и представления",
+     {{"Space", "Выделить запись"},
+      {"Ctrl+Space", "Выделить всё"},
+      {"Shift+Space", "Отменить выделение"},
+      {"Alt+Down", "Следующее выделение"},
+      {"Alt+Up", "Предыдущее выделение"},
+      {"Shift+Esc", "Закрыть окно"}}},
+};
+
+} // namespace
+
+class TestHelpForm : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init() {
+    QFile::remove(platform::Settings::instance().filePath());
+    platform::Settings::resetInstance();
+  }
+
+  void storedPage() {
+    QFile file(":/HLPTEXT");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+    QVERIFY(bytes.contains("\r\n"));
+    QCOMPARE(bytes.count('\n'), bytes.count("\r\n"));
+    QVERIFY(!THelpForm::PageText().startsWith(QChar(0xFEFF)));
+  }
+
+  // Every row appears in the rendered page, as its own two cells, in page order.
+  void renderedPageInOrder() {
+    THelpForm form;
+    QTextDocument* doc = form.Browser->document();
+    QStringList blocks;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+      // Line breaks in the source become spaces; the page's no-break spaces stay as they are.
+      static const QRegularExpression blanks("[ \\t\\r\\n]+");
+      const QString text = b.text().replace(blanks, " ").trimmed();
+      if (!text.isEmpty()) blocks << text;
+    }
+    QStringList expected{"Горячие клавиши"};
+    for (const Section& s : kSections) {
+      expected << QString::fromUtf8(s.title);
+      for (const Row& r : s.rows) {
+        expected << QString::fromUtf8(r.key);
+        expected << QString::fromUtf8(r.text);
+      }
+    }
+    QCOMPARE(blocks, expected);
+  }
+
+  void pageLook() {
+    THelpForm form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QImage shot = form.Browser->viewport()->grab().toImage();
+    QCOMPARE(shot.pixelColor(shot.width() - 30, 5), QColor(0xda, 0xda, 0xd5));
+    const QString html = THelpForm::PageText();
+    QVERIFY(html.contains("<h3><font color=\"#0000ff\">Горячие клавиши</font></h3>"));
+    QCOMPARE(html.count("<h4 align=\"center\">"), 6);
+    QCOMPARE(html.count("<table align=\"center\" width=\"500\" border=\"1\" cellspacing=\"1\" cellpadding=\"1\">"), 6);
+    QCOMPARE(html.count("<td><b><font color=\"#006666\">"), 79);
+  }
+
+  void window() {
+    THelpForm form;
+    QCOMPARE(form.windowTitle(), QString("Информация"));
+    QCOMPARE(form.size(), QSize(737, 829));
+    QCOMPARE(form.btnOK->text(), QString("OK"));
+    QCOMPARE(form.btnOK->size(), QSize(75, 25));
+    QVERIFY(form.btnOK->isDefault());
+  }
+
+  // F1 shows the window modally; Enter and Esc close it with the OK result.
+  void f1ShowsItAndKeysCloseIt_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Esc") << int(Qt::Key_Escape);
+  }
+  void f1ShowsItAndKeysCloseIt() {
+    QFETCH(int, key);
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    int result = -1;
+    ui.onDialog = [&](QDialog* d) {
+      if (d != f.HelpForm) return int(QDialog::Rejected);
+      d->open();
+      QApplication::setActiveWindow(d);
+      if (!QTest::qWaitForWindowActive(d)) return -2;
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+      result = d->result();
+      return d->isVisible() ? -3 : result;
+    };
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_F1);
+    QCOMPARE(ui.dialogs, 1);
+    QCOMPARE(result, int(QDialog::Accepted));
+  }
+};
+
+TARVENIX_TEST_MAIN(TestHelpForm)
+#include "tst_helpform.moc"
