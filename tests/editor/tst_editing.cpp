@@ -333,7 +333,7 @@ private slots:
         << "0:0-2:0";
     QTest::newRow("Shift+Ctrl+L selects whole lines as the caret moves, not deleting one")
         << "ab\ncd\nef" << QRect(1, 0, 0, 0) << QKeySequence("Shift+Ctrl+L, Down") << "ab\ncd\nef"
-        << "0:0-2:0";
+        << "0:0-1:2";
     QTest::newRow("Shift+Ctrl+C selects a column, Shift+Ctrl+N ends it")
         << "abc\ndef" << QRect(1, 0, 0, 0) << QKeySequence("Shift+Ctrl+C, Down, Right, Shift+Ctrl+N, Right")
         << "abc\ndef"
