@@ -1,5 +1,7 @@
 #include "db/connection.h"
 
+#include <QMutex>
+
 #include "db/cursor.h"
 #include "db/dialect.h"
 #include "db/odbc.h"
@@ -13,6 +15,11 @@ Connection::~Connection() { close(); }
 namespace {
 
 SQLRETURN connect(SQLHDBC dbc, const QString& connectionString) {
+  // The PostgreSQL driver sets and restores the process's locale while it connects, which
+  // is not safe from two threads at once (query windows open their sessions on their own
+  // workers): one connect at a time.
+  static QMutex connecting;
+  QMutexLocker lock(&connecting);
   if (odbc::isAscii(connectionString)) {
     return SQLDriverConnectW(dbc, nullptr, odbc::wide(connectionString), SQL_NTS, nullptr, 0, nullptr,
                              SQL_DRIVER_NOPROMPT);
