@@ -66,7 +66,7 @@ void TResultGrid::keyPressEvent(QKeyEvent* e) {
   else if (is(Qt::Key_Space, shift))
     VTSelectAll(false);
   else if (is(Qt::Key_E, ctrl | alt)) {
-    // The live query window is not part of this program yet: the key is only taken.
+    // The window's live query action takes the key first; the view must not type it.
   } else if ((is(Qt::Key_Return, none) || is(Qt::Key_Enter, none)))
     VTNodeDblClick();
   else if (is(Qt::Key_PageUp, ctrl))
