@@ -93,6 +93,8 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
   SynEdit->installEventFilter(this);
   SynEdit->viewport()->installEventFilter(this);
   connect(SynEdit, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { SynEditStatusChange(); });
+  // Completion follows each key at once, not from the paint after it.
+  connect(SynEdit, &TSynEdit::KeyProcessed, this, &TEditForm::FollowTyping);
   connect(SynEdit, &QsciScintilla::modificationChanged, this, &TEditForm::SynEditStatusChange);
   ShowStatusBarInfo();
   InstallRunner();

@@ -137,6 +137,11 @@ void TSynEdit::resizeEvent(QResizeEvent* e) {
 }
 
 void TSynEdit::keyPressEvent(QKeyEvent* e) {
+  HandleKey(e);
+  emit KeyProcessed();
+}
+
+void TSynEdit::HandleKey(QKeyEvent* e) {
   const auto mods = e->modifiers() & ~Qt::KeypadModifier;
   if (e->key() == Qt::Key_End && (mods == Qt::NoModifier || mods == Qt::ShiftModifier)) {
     EnhancedEnd(mods == Qt::ShiftModifier);

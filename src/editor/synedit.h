@@ -45,12 +45,18 @@ public:
   // bar out of sight while every line fits (the caret may still scroll past the last line).
   void AdjustToText();
 
+signals:
+  // A key stroke has been through the editor: its text and caret are up to date now, before
+  // the next paint tells of them.
+  void KeyProcessed();
+
 protected:
   void keyPressEvent(QKeyEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+  void HandleKey(QKeyEvent* e);
   bool EditingKey(int key, Qt::KeyboardModifiers mods);
   // Indents (by > 0) or unindents the selected lines, or the caret's line, in one undo step.
   void IndentLines(int by);
