@@ -138,11 +138,16 @@ QList<Value> merged(const Returned& r, const QList<Value>& row, QList<Value> val
   return values;
 }
 
-// Runs text with params; the row it gives back, if it gives one.
+// Runs text with params, the ones in files (by parameter index) sent from their files; the
+// row it gives back, if it gives one.
 std::optional<QList<Value>> run(Connection& c, const QString& text, const QList<Value>& params,
-                                qint64* affected = nullptr) {
+                                qint64* affected = nullptr, const FileValues& files = {}) {
   Statement s(c, text);
-  for (int i = 0; i < params.size(); ++i) s.bind(i, params[i]);
+  for (int i = 0; i < params.size(); ++i) {
+    if (auto f = files.constFind(i); f != files.constEnd()) s.bindFile(i, f->path, f->size);
+    else
+      s.bind(i, params[i]);
+  }
   s.execute();
   if (affected) *affected = s.rowCount();
   if (!s.columns().isEmpty() && s.fetch()) return s.row();
@@ -253,14 +258,17 @@ EditableTable findEditableTable(Connection& connection, const QString& sql, cons
 }
 
 QList<Value> postUpdate(Connection& connection, const EditableTable& t, const QList<Value>& read,
-                        const QList<Value>& edited) {
+                        const QList<Value>& edited, const FileValues& files) {
   const Dialect& d = connection.dialect();
   QStringList set;
   QList<Value> params;
+  FileValues fileParams;
   QList<int> changed;
   for (int j = 0; j < edited.size(); ++j) {
-    if (!t.writable[j] || edited[j] == read[j]) continue;
+    const bool fromFile = files.contains(j);
+    if (!t.writable[j] || (edited[j] == read[j] && !fromFile)) continue;
     set.append(d.quoteName(t.baseColumns[j]) + QStringLiteral(" = ?"));
+    if (fromFile) fileParams.insert(int(params.size()), files.value(j));
     params.append(edited[j]);
     changed.append(j);
   }
@@ -279,7 +287,7 @@ QList<Value> postUpdate(Connection& connection, const EditableTable& t, const QL
   if (!returning.isEmpty()) text += QLatin1Char(' ') + returning;
 
   qint64 affected = -1;
-  const auto row = run(connection, text, params, &affected);
+  const auto row = run(connection, text, params, &affected, fileParams);
   if (row) return merged(r, *row, edited);
   if (!output.isEmpty() || !returning.isEmpty() || affected == 0) throw ConflictError();
   QList<Value> keyParams;
@@ -288,14 +296,17 @@ QList<Value> postUpdate(Connection& connection, const EditableTable& t, const QL
 }
 
 QList<Value> postInsert(Connection& connection, const EditableTable& t, const QList<Value>& values,
-                        const QList<bool>& assigned) {
+                        const QList<bool>& assigned, const FileValues& files) {
   const Dialect& d = connection.dialect();
   QStringList names, markers;
   QList<Value> params;
+  FileValues fileParams;
   for (int j = 0; j < values.size(); ++j) {
-    if (!t.writable[j] || !assigned.value(j)) continue;
+    const bool fromFile = files.contains(j);
+    if (!t.writable[j] || !(assigned.value(j) || fromFile)) continue;
     names.append(d.quoteName(t.baseColumns[j]));
     markers.append(QStringLiteral("?"));
+    if (fromFile) fileParams.insert(int(params.size()), files.value(j));
     params.append(values[j]);
   }
   const Returned r = returnedColumns(d, t);
@@ -307,7 +318,7 @@ QList<Value> postInsert(Connection& connection, const EditableTable& t, const QL
                           : QStringLiteral(" values (") + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
   if (!returning.isEmpty()) text += QLatin1Char(' ') + returning;
 
-  const auto row = run(connection, text, params);
+  const auto row = run(connection, text, params, nullptr, fileParams);
   if (row) return merged(r, *row, values);
   if (!output.isEmpty() || !returning.isEmpty()) throw ConflictError();
   return readBack(connection, t, r, d.lastInsertedRowCondition(), {}, values);

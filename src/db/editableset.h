@@ -5,6 +5,7 @@
 // and posts every change as one parameterised statement. An update or a delete only
 // touches the row as it was read (the key, and the old values of the changed columns), so
 // a row that another session changed meanwhile is refused, never overwritten.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,16 +44,26 @@ QString readOnlyByText(const QString& sql);
 // described by the driver without running it again.
 EditableTable findEditableTable(Connection& connection, const QString& sql, const QList<ColumnInfo>& columns);
 
+// A binary value a post sends from a file, read as it is sent: the file the user loaded into
+// a field, of the size it had then.
+struct FileValue {
+  QString path;
+  qint64 size = -1;
+};
+// Per result column: the file that gives the column its new value.
+using FileValues = QHash<int, FileValue>;
+
 // The posts. Each runs as one statement on its own (committed by itself, nothing left open)
 // and gives back the row as the server now holds it, in the result's columns (an expression
 // column keeps the value it had). They throw Error with the server's message, ConflictError
-// when the row is gone or changed.
+// when the row is gone or changed. A column in files is written from its file, whatever
+// edited holds for it; a file that cannot be read fails the post before anything is written.
 QList<Value> postUpdate(Connection& connection, const EditableTable& table, const QList<Value>& read,
-                        const QList<Value>& edited);
+                        const QList<Value>& edited, const FileValues& files = {});
 // assigned: per result column, whether the new row gives it a value; the others get the
 // table's defaults.
 QList<Value> postInsert(Connection& connection, const EditableTable& table, const QList<Value>& values,
-                        const QList<bool>& assigned);
+                        const QList<bool>& assigned, const FileValues& files = {});
 void postDelete(Connection& connection, const EditableTable& table, const QList<Value>& read);
 
 } // namespace db

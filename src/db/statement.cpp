@@ -1,5 +1,8 @@
 #include "db/statement.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "db/cellreader.h"
 #include "db/connection.h"
 #include "db/odbc.h"
@@ -10,6 +13,9 @@ namespace db {
 struct Statement::Param {
   QByteArray data;
   SQLLEN indicator = 0;
+  // A value sent from a file while the statement runs.
+  std::unique_ptr<QFile> file;
+  qint64 fileSize = 0;
   union {
     SQLBIGINT integer;
     SQLDOUBLE real;
@@ -18,6 +24,10 @@ struct Statement::Param {
 };
 
 namespace {
+
+// What one SQLPutData call carries: large enough that the calls cost nothing beside the
+// bytes, small enough that the buffer does not count.
+constexpr qint64 kFileChunk = 1 << 20;
 
 QString describeText(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field) {
   SQLWCHAR buffer[512] = {};
@@ -118,6 +128,66 @@ void Statement::bind(int index, const Value& value) {
   m_params[size_t(index)] = std::move(param);
 }
 
+void Statement::bindFile(int index, const QString& path, qint64 expectedSize) {
+  if (size_t(index) >= m_params.size()) m_params.resize(size_t(index) + 1);
+  auto param = std::make_unique<Param>();
+  Param& p = *param;
+  p.file = std::make_unique<QFile>(path);
+  const QString shown = QDir::toNativeSeparators(path);
+  if (!p.file->open(QIODevice::ReadOnly))
+    throw Error(QStringLiteral("Не удалось открыть файл %1: %2").arg(shown, p.file->errorString()));
+  p.fileSize = p.file->size();
+  if (expectedSize >= 0 && p.fileSize != expectedSize)
+    throw Error(QStringLiteral("Файл %1 изменился после загрузки (было %2 байт, стало %3); загрузите его снова.")
+                    .arg(shown)
+                    .arg(expectedSize)
+                    .arg(p.fileSize));
+  p.indicator = SQL_LEN_DATA_AT_EXEC(SQLLEN(p.fileSize));
+  // The parameter's buffer address is what SQLParamData hands back: it names the parameter.
+  odbc::check(SQLBindParameter(m_stmt, SQLUSMALLINT(index + 1), SQL_PARAM_INPUT, SQL_C_BINARY, SQL_VARBINARY,
+                               SQLULEN(qMax<qint64>(p.fileSize, 1)), 0, &p, 0, &p.indicator),
+              SQL_HANDLE_STMT, m_stmt, "SQLBindParameter");
+  m_params[size_t(index)] = std::move(param);
+}
+
+void Statement::abandon(const QString& why) {
+  // Ends the data-at-execution sequence: the statement is not run, nothing is written.
+  SQLCancel(m_stmt);
+  m_connection.endCall(m_stmt);
+  throw Error(why);
+}
+
+void Statement::sendFile(Param& p) {
+  QFile& file = *p.file;
+  const QString shown = QDir::toNativeSeparators(file.fileName());
+  if (!file.seek(0)) abandon(QStringLiteral("Ошибка при чтении файла %1: %2").arg(shown, file.errorString()));
+  QByteArray chunk(qMin(kFileChunk, qMax<qint64>(p.fileSize, 1)), Qt::Uninitialized);
+  for (qint64 left = p.fileSize; left > 0;) {
+    const qint64 got = file.read(chunk.data(), qMin(left, qint64(chunk.size())));
+    if (got <= 0)
+      abandon(
+          got < 0
+              ? QStringLiteral("Ошибка при чтении файла %1: %2").arg(shown, file.errorString())
+              : QStringLiteral("Файл %1 стал короче, пока его значение отправлялось; ничего не записано.").arg(shown));
+    const SQLRETURN rc = SQLPutData(m_stmt, chunk.data(), SQLLEN(got));
+    if (!odbc::succeeded(rc)) {
+      m_connection.endCall(m_stmt);
+      fail(rc, "SQLPutData");
+    }
+    left -= got;
+  }
+  // An empty value still has to be given.
+  if (p.fileSize == 0) {
+    const SQLRETURN rc = SQLPutData(m_stmt, chunk.data(), 0);
+    if (!odbc::succeeded(rc)) {
+      m_connection.endCall(m_stmt);
+      fail(rc, "SQLPutData");
+    }
+  }
+  if (file.size() != p.fileSize)
+    abandon(QStringLiteral("Файл %1 изменился, пока его значение отправлялось; ничего не записано.").arg(shown));
+}
+
 void Statement::prepare() {
   if (m_prepared) return;
   SQLRETURN rc;
@@ -144,6 +214,10 @@ void Statement::execute() {
     rc = SQLExecDirect(m_stmt, reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS);
   } else {
     rc = SQLExecDirectW(m_stmt, odbc::wide(m_text), SQL_NTS);
+  }
+  if (rc == SQL_NEED_DATA) {
+    SQLPOINTER asked = nullptr;
+    while ((rc = SQLParamData(m_stmt, &asked)) == SQL_NEED_DATA) sendFile(*static_cast<Param*>(asked));
   }
   m_connection.endCall(m_stmt);
   if (!odbc::succeeded(rc) && rc != SQL_NO_DATA) fail(rc, "SQLExecute");

@@ -36,6 +36,11 @@ public:
   // Parameter index (from 0). A text goes to the server untyped, so the server converts it
   // to the column's type and reports a value that does not fit in its own words.
   void bind(int index, const Value& value);
+  // A binary parameter whose value is the content of the file at path, read and sent in
+  // pieces while the statement runs, so a large file never sits in memory whole. The file is
+  // opened here: one that is gone or unreadable throws before anything reaches the server;
+  // expectedSize (when not -1) is the size the user chose it at, and another size throws too.
+  void bindFile(int index, const QString& path, qint64 expectedSize = -1);
 
   void execute();
   // Rows the statement changed; -1 when the driver cannot tell.
@@ -52,6 +57,9 @@ private:
   struct Param;
   void prepare();
   void describeColumns();
+  // Sends the file of a parameter the driver asked for while executing.
+  void sendFile(Param& p);
+  void abandon(const QString& why);
   [[noreturn]] void fail(short rc, const char* call);
 
   Connection& m_connection;

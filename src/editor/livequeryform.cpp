@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -461,10 +462,25 @@ void TLiveQueryForm::mnSaveFieldClick() {
   if (!m_model || !at.isValid()) return;
   const QString name = platform::ui().saveFileName(this, QStringLiteral("Сохранить в файл"), {}, {}, {});
   if (name.isEmpty()) return;
-  const db::Value v = m_model->Value(at.row(), at.column());
-  const QByteArray bytes = v.kind() == db::Value::Kind::Bytes ? v.toBytes() : v.toString().toUtf8();
+  if (const db::FileValue* pending = m_model->PendingFile(at.row(), at.column())) {
+    // The value is still the file it will be posted from.
+    if (QFileInfo(pending->path).absoluteFilePath() == QFileInfo(name).absoluteFilePath()) return;
+    QFile::remove(name);
+    QFile source(pending->path);
+    if (!source.copy(name)) platform::showError(this, QStringLiteral("Ошибка при записи файла:"), source.errorString());
+    return;
+  }
+  // Written from where the model holds the value: a large one is not copied on the way.
+  const db::CellRef cell = m_model->CellAt(at.row(), at.column());
+  QByteArray text;
+  QByteArrayView bytes = cell.bytes;
+  if (cell.kind != db::Value::Kind::Bytes) {
+    text = cell.kind == db::Value::Kind::Text ? cell.text.toUtf8() : cell.toValue().toString().toUtf8();
+    bytes = text;
+  }
   QFile file(name);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+      file.write(bytes.data(), bytes.size()) != bytes.size() || !file.flush())
     platform::showError(this, QStringLiteral("Ошибка при записи файла:"), file.errorString());
 }
 
@@ -478,12 +494,13 @@ void TLiveQueryForm::mnLoadFieldClick() {
     platform::showError(this, QStringLiteral("Ошибка при чтении файла:"), file.errorString());
     return;
   }
-  const QByteArray bytes = file.readAll();
-  const bool binary = m_model->Columns().value(at.column()).type == typecode::LongVarBinary ||
-                      m_model->Columns().value(at.column()).type == typecode::VarBinary ||
-                      m_model->Columns().value(at.column()).type == typecode::Binary;
-  m_model->SetValue(at.row(), at.column(),
-                    binary ? db::Value::bytes(bytes) : db::Value::text(QString::fromUtf8(bytes)));
+  const int type = m_model->Columns().value(at.column()).type;
+  if (type == typecode::LongVarBinary || type == typecode::VarBinary || type == typecode::Binary) {
+    // Read when the row is posted, in pieces: a large file is never held whole.
+    m_model->LoadFile(at.row(), at.column(), QFileInfo(name).absoluteFilePath(), file.size());
+  } else {
+    m_model->SetValue(at.row(), at.column(), db::Value::text(QString::fromUtf8(file.readAll())));
+  }
   BindMemo();
 }
 

@@ -65,6 +65,13 @@ void TLiveModel::SetState(TState state, int row) {
   const int old = m_editRow;
   m_state = state;
   m_editRow = state == TState::Browse ? -1 : row;
+  if (state == TState::Browse) {
+    // The edit's copies go with it: a large value read for the edit is not kept twice.
+    m_read.clear();
+    m_buffer.clear();
+    m_assigned.clear();
+    m_files.clear();
+  }
   // The row's colour follows the state.
   for (int r : {old, m_editRow})
     if (r >= 0 && r < rowCount()) emit dataChanged(index(r, 0), index(r, columnCount() - 1));
@@ -146,22 +153,45 @@ bool TLiveModel::SetValue(int row, int column, const db::Value& value) {
     if (!Edit(row)) return false;
   }
   m_buffer[column] = value;
+  m_files.remove(column);
   if (m_state == TState::Insert) m_assigned[column] = true;
   emit dataChanged(index(row, column), index(row, column));
   return true;
+}
+
+bool TLiveModel::LoadFile(int row, int column, const QString& path, qint64 size) {
+  // The cell holds nothing of its own until the post: the file stands for its value.
+  if (!SetValue(row, column, db::Value())) return false;
+  m_files.insert(column, db::FileValue{path, size});
+  return true;
+}
+
+const db::FileValue* TLiveModel::PendingFile(int row, int column) const {
+  if (m_state == TState::Browse || row != m_editRow) return nullptr;
+  auto it = m_files.constFind(column);
+  return it == m_files.constEnd() ? nullptr : &*it;
+}
+
+db::CellRef TLiveModel::CellAt(int row, int column) const {
+  if (column < 0 || column >= columnCount() || row < 0 || row >= rowCount()) return {};
+  if (m_state != TState::Browse && row == m_editRow) return db::CellRef::of(m_buffer[column]);
+  const qint32 source = Source(row);
+  if (source >= m_set->RowCount()) return db::CellRef::of(m_added[size_t(source - m_set->RowCount())][column]);
+  if (auto it = m_replaced.constFind(source); it != m_replaced.constEnd()) return db::CellRef::of((*it)[column]);
+  return m_set->Cell(source, column);
 }
 
 void TLiveModel::Post() {
   if (m_state == TState::Browse) return;
   const int row = m_editRow;
   if (m_state == TState::Edit) {
-    const QList<db::Value> posted = db::postUpdate(m_db, m_table, m_read, m_buffer);
+    const QList<db::Value> posted = db::postUpdate(m_db, m_table, m_read, m_buffer, m_files);
     const qint32 source = Source(row);
     if (source >= m_set->RowCount()) m_added[size_t(source - m_set->RowCount())] = posted;
     else
       m_replaced[source] = posted;
   } else {
-    const QList<db::Value> posted = db::postInsert(m_db, m_table, m_buffer, m_assigned);
+    const QList<db::Value> posted = db::postInsert(m_db, m_table, m_buffer, m_assigned, m_files);
     m_added.push_back(posted);
     m_rows[size_t(row)] = qint32(m_set->RowCount() + qsizetype(m_added.size()) - 1);
   }
@@ -207,20 +237,8 @@ QVariant TLiveModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const int row = index.row(), column = index.column();
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-  db::Value held;
-  db::CellRef cell;
-  if (m_state != TState::Browse && row == m_editRow) {
-    held = m_buffer.value(column);
-    cell = db::CellRef::of(held);
-  } else {
-    const qint32 source = Source(row);
-    if (source < m_set->RowCount() && !m_replaced.contains(source)) {
-      cell = m_set->Cell(source, column);
-    } else {
-      held = SourceValues(source).value(column);
-      cell = db::CellRef::of(held);
-    }
-  }
+  if (PendingFile(row, column)) return role == Qt::DisplayRole ? QStringLiteral("(BLOB)") : QString();
+  const db::CellRef cell = CellAt(row, column);
   if (cell.kind == db::Value::Kind::Null) return QString();
   if (role == Qt::EditRole) {
     // The editor gets the whole value; a binary one is edited as hex.

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "db/cellreader.h"
 #include "db/editableset.h"
 #include "results/heldset.h"
 #include "results/valuetext.h"
@@ -48,6 +49,15 @@ public:
   int Insert(int row, const QList<db::Value>& values = {});
   // Assigns a value to a cell of the edited row, starting the edit when browsing.
   bool SetValue(int row, int column, const db::Value& value);
+  // Makes the file at path (of size bytes) the value of a binary cell of the edited row. The
+  // file is read only when the row is posted, so a large one never sits in memory; what the
+  // cell holds afterwards is what the server read back.
+  bool LoadFile(int row, int column, const QString& path, qint64 size);
+  // The file waiting to be posted into this cell; null when there is none.
+  const db::FileValue* PendingFile(int row, int column) const;
+  // A view of a cell's value where the model holds it, with no copy: valid until the model
+  // changes.
+  db::CellRef CellAt(int row, int column) const;
   // A value typed into a cell of this column, as the value the server is sent.
   db::Value TypedValue(int column, const QString& text) const;
 
@@ -93,6 +103,7 @@ private:
   QList<db::Value> m_read;   // the edited row as it was read
   QList<db::Value> m_buffer; // the edited row as it is now
   QList<bool> m_assigned;    // columns given a value in the row being inserted
+  db::FileValues m_files;    // columns of the edited row that get their value from a file
 };
 
 // The first result set of a live query, read as the runner reads one (a rowset at a time

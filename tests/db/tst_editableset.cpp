@@ -1,5 +1,6 @@
 // Writing the rows of a query back: the editable set on the test PostgreSQL and on SQLite
 // files, through the real drivers.
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include "db/dialect.h"
@@ -31,6 +32,26 @@ Read readAll(db::Connection& c, const QString& sql) {
   return r;
 }
 
+// Writes a file of size bytes in a pattern that repeats neither within a piece the driver
+// is sent nor from one piece to the next; gives its md5 in hex.
+QByteArray writePatternFile(const QString& path, qint64 size) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  QCryptographicHash md5(QCryptographicHash::Md5);
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  quint32 x = 2463534242u;
+  for (qint64 left = size; left > 0; left -= block.size()) {
+    for (char& c : block) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      c = char(x);
+    }
+    const QByteArrayView part(block.constData(), qMin<qint64>(left, block.size()));
+    f.write(part.data(), part.size());
+    md5.addData(part);
+  }
+  return md5.result().toHex();
+}
+
 } // namespace
 
 class TestEditableSet : public QObject {
@@ -45,6 +66,8 @@ private slots:
   void refusesARowChangedMeanwhile();
   void serverErrorsWriteNothing_data() { backends(); }
   void serverErrorsWriteNothing();
+  void writesFilesInPieces_data();
+  void writesFilesInPieces();
   void readOnlySets_data();
   void readOnlySets();
   void readOnlyByText_data();
@@ -83,13 +106,15 @@ void TestEditableSet::open(bool postgres) {
                              "create table nokey(a int, b text);"
                              "create table pair(id int primary key, v text);"
                              "insert into pair values (1, 'a'), (2, 'b');"
+                             "insert into files(v) values (null);"
                              "insert into %1 (\"Имя 'a'\", n) values ('one', 1), ('two', 2);")
                              .arg(kTable);
   QString cs;
   if (postgres) {
     testenv::pgFreshDatabase(QStringLiteral("tvx_edit"));
     QVERIFY(testenv::pgExec(QStringLiteral("create table %1(\"Код\" serial primary key, \"Имя 'a'\" text unique, "
-                                           "n int, g int generated always as (\"Код\" * 2) stored);")
+                                           "n int, g int generated always as (\"Код\" * 2) stored);"
+                                           "create table files(id serial primary key, v bytea);")
                                     .arg(kTable) +
                                 common,
                             QStringLiteral("tvx_edit")));
@@ -97,7 +122,8 @@ void TestEditableSet::open(bool postgres) {
   } else {
     const QString file = testenv::tempPath(QStringLiteral("e%1.db").arg(++m_file));
     QVERIFY(testenv::sqliteExec(file, QStringLiteral("create table %1(\"Код\" integer primary key, \"Имя 'a'\" text "
-                                                     "unique, n int, g int generated always as (\"Код\" * 2));")
+                                                     "unique, n int, g int generated always as (\"Код\" * 2));"
+                                                     "create table files(id integer primary key, v blob);")
                                               .arg(kTable) +
                                           common));
     cs = sqliteTestConnection(file);
@@ -185,6 +211,60 @@ void TestEditableSet::serverErrorsWriteNothing() {
     QCOMPARE(serverRow(1), read.rows[0]);
   }
   QCOMPARE(m_other.query(QStringLiteral("select count(*) from %1").arg(kTable)).value(0).value(0).toInt(), 2);
+}
+
+void TestEditableSet::writesFilesInPieces_data() {
+  QTest::addColumn<bool>("postgres");
+  QTest::addColumn<qint64>("size");
+  // Sizes that end a piece early, fill pieces exactly, and send none.
+  QTest::newRow("PostgreSQL") << true << qint64(3 * 1048576 + 12345);
+  QTest::newRow("SQLite") << false << qint64(2 * 1048576);
+  QTest::newRow("SQLite: empty") << false << qint64(0);
+}
+
+void TestEditableSet::writesFilesInPieces() {
+  QFETCH(bool, postgres);
+  QFETCH(qint64, size);
+  if (!postgres) open(false);
+  const QString sql = QStringLiteral("select id, v from files");
+  const Read read = readAll(m_conn, sql);
+  const db::EditableTable t = db::findEditableTable(m_conn, sql, read.columns);
+  QVERIFY2(t.editable(), qPrintable(t.readOnlyReason));
+  const QString path = testenv::tempPath(QStringLiteral("piece.bin"));
+  const QByteArray md5 = writePatternFile(path, size);
+  auto onServer = [&](int id) {
+    const QList<Value> row = m_other.query(QStringLiteral("select v from files where id = %1").arg(id)).value(0);
+    const QByteArray bytes = row.value(0).toBytes();
+    return QStringLiteral("%1 %2")
+        .arg(bytes.size())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+  };
+  const QString expected = QStringLiteral("%1 %2").arg(size).arg(QString::fromLatin1(md5));
+
+  // The value in the edited row is left aside: the file is what is written.
+  const QList<Value> updated = db::postUpdate(m_conn, t, read.rows[0], read.rows[0], {{1, {path, size}}});
+  QCOMPARE(onServer(1), expected);
+  QCOMPARE(updated[1].toBytes().size(), size);
+  const QList<Value> inserted = db::postInsert(m_conn, t, {Value(), Value()}, {false, false}, {{1, {path, size}}});
+  QCOMPARE(onServer(inserted[0].toInt()), expected);
+
+  // A file that changed or vanished since it was chosen writes nothing.
+  QFile(path).resize(size + 1);
+  QList<Value> edited = updated;
+  edited[0] = Value::integer(9); // a change that must not go through without the file
+  QVERIFY_THROWS_EXCEPTION(db::Error, db::postUpdate(m_conn, t, updated, updated, {{1, {path, size}}}));
+  QFile::remove(path);
+  try {
+    db::postUpdate(m_conn, t, updated, edited, {{1, {path, size}}});
+    QFAIL("a vanished file was posted");
+  } catch (const db::Error& e) {
+    QVERIFY2(e.message().contains(path), qPrintable(e.message()));
+  }
+  QVERIFY_THROWS_EXCEPTION(db::Error,
+                           db::postInsert(m_conn, t, {Value(), Value()}, {false, false}, {{1, {path, size}}}));
+  QCOMPARE(m_other.query(QStringLiteral("select count(*), max(id) from files")).value(0),
+           (QList<Value>{Value::integer(2), Value::integer(inserted[0].toInt())}));
+  QCOMPARE(onServer(1), expected);
 }
 
 void TestEditableSet::readOnlySets_data() {

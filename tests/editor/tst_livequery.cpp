@@ -47,6 +47,32 @@ void typeText(const QString& text) {
   }
 }
 
+// Writes a file of size bytes in a pattern that never repeats a piece; gives its md5 in hex.
+QByteArray writePatternFile(const QString& path, qint64 size) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  QCryptographicHash md5(QCryptographicHash::Md5);
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  quint32 x = 2463534242u;
+  for (qint64 left = size; left > 0; left -= block.size()) {
+    for (char& c : block) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      c = char(x);
+    }
+    const QByteArrayView part(block.constData(), qMin<qint64>(left, block.size()));
+    f.write(part.data(), part.size());
+    md5.addData(part);
+  }
+  return md5.result().toHex();
+}
+
+QByteArray fileMd5(const QString& path) {
+  QFile f(path);
+  QCryptographicHash md5(QCryptographicHash::Md5);
+  if (!f.open(QIODevice::ReadOnly) || !md5.addData(&f)) return {};
+  return md5.result().toHex();
+}
+
 QString cell(TLiveQueryForm* f, int row, int column) {
   return f->Model()->data(f->Model()->index(row, column), Qt::DisplayRole).toString();
 }
@@ -68,6 +94,8 @@ private slots:
   void wideColumnAndTextPanel();
   void copyRecordLeavesTheKeyToTheServer();
   void binaryValueSavedAndLoadedBack();
+  void largeFileStreamedAndSavedBack();
+  void vanishedFileKeepsTheEdit();
   void sqliteInsertReadsTheRowBack();
   void openErrorIsReported();
   void disabledWhileTheWindowRuns();
@@ -301,6 +329,57 @@ void TestLiveQuery::binaryValueSavedAndLoadedBack() {
   QCOMPARE(readFile(out), bytes);
   QCOMPARE(server("select md5(data) from items where id = 1").toString(),
            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex()));
+}
+
+void TestLiveQuery::largeFileStreamedAndSavedBack() {
+  const QString in = testenv::tempPath(QStringLiteral("big.bin")), out = testenv::tempPath(QStringLiteral("big.out"));
+  const qint64 size = 100 * 1048576 + 7;
+  const QByteArray md5 = writePatternFile(in, size);
+  runLive(QStringLiteral("select id, data from items order by id"), [&](TLiveQueryForm* f) {
+    f->DBGrid->setCurrentIndex(f->Model()->index(1, 1));
+    f->actEdit->trigger();
+    f->MenuGridPopup();
+    QVERIFY(f->mnLoadField->isEnabled());
+    m_ui->fileNames = {in};
+    f->mnLoadField->trigger();
+    // The row remembers the file; its bytes are read only while they are sent.
+    QVERIFY(f->Model()->PendingFile(1, 1));
+    QCOMPARE(cell(f, 1, 1), QStringLiteral("(BLOB)"));
+    f->actPost->trigger();
+    QVERIFY2(m_ui->boxes.isEmpty(), qPrintable(m_ui->lastText()));
+    QCOMPARE(f->Model()->State(), TLiveModel::TState::Browse);
+    // What is saved is the server's value, as read back after the post.
+    m_ui->fileNames = {out};
+    f->MenuGridPopup();
+    f->mnSaveField->trigger();
+  });
+  QCOMPARE(server("select length(data) || ' ' || md5(data) from items where id = 2").toString(),
+           QStringLiteral("%1 %2").arg(size).arg(QString::fromLatin1(md5)));
+  QCOMPARE(QFileInfo(out).size(), size);
+  QCOMPARE(fileMd5(out), md5);
+}
+
+void TestLiveQuery::vanishedFileKeepsTheEdit() {
+  const QString in = testenv::tempPath(QStringLiteral("gone.bin"));
+  writePatternFile(in, 5000);
+  runLive(QStringLiteral("select id, name, data from items order by id"), [&](TLiveQueryForm* f) {
+    f->DBGrid->setCurrentIndex(f->Model()->index(1, 1));
+    typeText(QStringLiteral("new"));
+    key(Qt::Key_Return);
+    f->DBGrid->setCurrentIndex(f->Model()->index(1, 2));
+    m_ui->fileNames = {in};
+    f->MenuGridPopup();
+    f->mnLoadField->trigger();
+    QVERIFY(QFile::remove(in));
+    f->actPost->trigger();
+    QVERIFY2(m_ui->lastText().contains(QDir::toNativeSeparators(in)), qPrintable(m_ui->lastText()));
+    QCOMPARE(f->Model()->State(), TLiveModel::TState::Edit);
+    QCOMPARE(cell(f, 1, 1), QStringLiteral("new"));
+    QCOMPARE(cell(f, 1, 2), QStringLiteral("(BLOB)"));
+    m_ui->answers = {QMessageBox::No};
+  });
+  QCOMPARE(server("select coalesce(name, '-') || coalesce(length(data), -1) from items where id = 2").toString(),
+           QStringLiteral("b-1"));
 }
 
 void TestLiveQuery::sqliteInsertReadsTheRowBack() {
