@@ -504,6 +504,12 @@ void TLiveQueryForm::mnLoadFieldClick() {
   BindMemo();
 }
 
+void TLiveQueryForm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // The keys are for the rows, not for the first button of the navigator.
+  DBGrid->setFocus();
+}
+
 void TLiveQueryForm::done(int result) {
   if (m_model && m_model->State() != TLiveModel::TState::Browse) {
     // Closing with an unposted row asks, as users of such grids expect, rather than drop it.

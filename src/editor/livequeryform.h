@@ -87,6 +87,9 @@ public:
 
   void done(int result) override;
 
+protected:
+  void showEvent(QShowEvent* event) override;
+
 private:
   friend class TLiveGrid;
   void CreateComponents();

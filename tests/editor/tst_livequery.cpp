@@ -162,7 +162,6 @@ void TestLiveQuery::runLive(const QString& sql, const std::function<void(TLiveQu
     shown = true;
     f->show();
     QApplication::setActiveWindow(f);
-    f->DBGrid->setFocus();
     if (QTest::qWaitForWindowExposed(f)) play(f);
     if (f->isVisible()) f->reject();
     return f->result();
@@ -195,6 +194,12 @@ void TestLiveQuery::emptyTableThenInsertAskedOnClose() {
 
 void TestLiveQuery::editPostsToTheServer() {
   runLive(QStringLiteral("select id, name, n from items order by id"), [&](TLiveQueryForm* f) {
+    QCOMPARE(f->lbRecNo->text(), QStringLiteral("1 из 3"));
+    // The grid has the keyboard from the start: Down and Up move the row.
+    QCOMPARE(QApplication::focusWidget(), f->DBGrid);
+    key(Qt::Key_Down);
+    QCOMPARE(f->lbRecNo->text(), QStringLiteral("2 из 3"));
+    key(Qt::Key_Up);
     QCOMPARE(f->lbRecNo->text(), QStringLiteral("1 из 3"));
     QVERIFY(f->actEdit->isEnabled());
     f->DBGrid->setCurrentIndex(f->Model()->index(0, 2));
