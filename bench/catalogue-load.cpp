@@ -18,31 +18,6 @@ namespace {
 constexpr int kEntries = catbench::kCatalogueEntries;
 const char* const kDatabase = catbench::kCatalogueDatabase;
 
-// The floor: the driver's rows read column by column into one buffer and dropped.
-double bareFetch(const QString& statement) {
-  catbench::BareOdbc odbc("catalogue-load", testenv::pgConnectionString(kDatabase));
-  SQLHSTMT stmt = odbc.stmt;
-  std::vector<SQLWCHAR> buffer(32768);
-  long rows = 0;
-  const double t = catbench::seconds([&] {
-    if (!SQL_SUCCEEDED(odbc.execute(statement))) catbench::fail("catalogue-load", "execute");
-    SQLSMALLINT columns = 0;
-    SQLNumResultCols(stmt, &columns);
-    while (SQLFetch(stmt) == SQL_SUCCESS) {
-      ++rows;
-      for (SQLUSMALLINT col = 1; col <= columns; ++col) {
-        SQLLEN indicator;
-        SQLRETURN rc;
-        do rc = SQLGetData(stmt, col, SQL_C_WCHAR, buffer.data(), SQLLEN(buffer.size() * sizeof(SQLWCHAR)), &indicator);
-        while (rc == SQL_SUCCESS_WITH_INFO);
-      }
-    }
-    SQLFreeStmt(stmt, SQL_CLOSE);
-  });
-  if (rows != kEntries) std::fprintf(stderr, "catalogue-load: bare fetch read %ld rows\n", rows);
-  return t;
-}
-
 size_t heapInUse() { return mallinfo2().uordblks; }
 
 } // namespace
@@ -59,7 +34,8 @@ int main(int argc, char** argv) {
 
   std::vector<double> ours, bare, memory, texts;
   for (int run = 0; run < 9; ++run) {
-    bare.push_back(bareFetch(statement));
+    bare.push_back(
+        catbench::bareTextFetch("catalogue-load", testenv::pgConnectionString(kDatabase), statement, kEntries, 32768));
     form.ClearContent();
     QApplication::processEvents();
     malloc_trim(0);

@@ -68,6 +68,17 @@ inline bool pgEnsureDatabase(const QString& name) {
   return true;
 }
 
+// Runs creation in the database unless it already holds the table (the server keeps it
+// between runs).
+inline void pgEnsureTable(const char* database, const char* table, const QString& creation) {
+  pgEnsureDatabase(database);
+  db::Connection c;
+  c.open(testenv::pgConnectionString(database));
+  if (!c.query(QStringLiteral("select 1 from pg_tables where tablename = '%1'").arg(table)).isEmpty()) return;
+  std::fprintf(stderr, "bench: creating %s in %s...\n", table, database);
+  c.execute(creation);
+}
+
 // A connection and a statement straight through the ODBC API, without the program's
 // database layer: what the limits the benchmarks set against ours run on.
 class BareOdbc {
@@ -102,6 +113,33 @@ private:
   SQLHENV m_env = SQL_NULL_HENV;
   SQLHDBC m_dbc = SQL_NULL_HDBC;
 };
+
+// The floor of a load: the statement's rows read column by column as text into one buffer
+// of bufferChars and dropped. Says so when the count differs from expectedRows.
+inline double bareTextFetch(const char* benchmark, const QString& connectionString, const QString& statement,
+                            long expectedRows, size_t bufferChars) {
+  BareOdbc odbc(benchmark, connectionString);
+  SQLHSTMT stmt = odbc.stmt;
+  std::vector<SQLWCHAR> buffer(bufferChars);
+  long rows = 0;
+  const double t = seconds([&] {
+    if (!SQL_SUCCEEDED(odbc.execute(statement))) fail(benchmark, "execute");
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(stmt, &columns);
+    while (SQLFetch(stmt) == SQL_SUCCESS) {
+      ++rows;
+      for (SQLUSMALLINT col = 1; col <= columns; ++col) {
+        SQLLEN indicator;
+        SQLRETURN rc;
+        do rc = SQLGetData(stmt, col, SQL_C_WCHAR, buffer.data(), SQLLEN(buffer.size() * sizeof(SQLWCHAR)), &indicator);
+        while (rc == SQL_SUCCESS_WITH_INFO);
+      }
+    }
+    SQLFreeStmt(stmt, SQL_CLOSE);
+  });
+  if (rows != expectedRows) std::fprintf(stderr, "%s: bare fetch read %ld rows\n", benchmark, rows);
+  return t;
+}
 
 constexpr int kCatalogueEntries = 20000;
 inline const char* const kCatalogueDatabase = "tvx_bench_catalogue";

@@ -36,18 +36,12 @@ const QString kSelect = QStringLiteral("select i, b, v, n, t from rows5");
 [[noreturn]] void fail(const char* what) { catbench::fail("grid-fetch", what); }
 
 void makeDatabase() {
-  catbench::pgEnsureDatabase(kDatabase);
-  db::Connection c;
-  c.open(testenv::pgConnectionString(kDatabase));
-  if (c.query(QStringLiteral("select count(*) from pg_tables where tablename = 'rows5'")).value(0).value(0).toInt() ==
-      1)
-    return;
-  std::fprintf(stderr, "grid-fetch: creating %d rows...\n", kRows);
-  c.execute(QStringLiteral("create table rows5 as select g::int as i, g::bigint * 1000003 as b, "
-                           "('name ' || g)::varchar(30) as v, (g / 7.0)::numeric(12,2) as n, "
-                           "timestamp '2024-01-01' + g * interval '1 second' as t "
-                           "from generate_series(1, %1) g; vacuum analyze rows5")
-                .arg(kRows));
+  catbench::pgEnsureTable(kDatabase, "rows5",
+                          QStringLiteral("create table rows5 as select g::int as i, g::bigint * 1000003 as b, "
+                                         "('name ' || g)::varchar(30) as v, (g / 7.0)::numeric(12,2) as n, "
+                                         "timestamp '2024-01-01' + g * interval '1 second' as t "
+                                         "from generate_series(1, %1) g; vacuum analyze rows5")
+                              .arg(kRows));
 }
 
 // The floor: the rows fetched by the driver into bound typed buffers, a rowset at a time.

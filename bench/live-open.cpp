@@ -22,17 +22,13 @@ const QString kSelect = QStringLiteral("select id, b, v, n, t from live5");
 [[noreturn]] void fail(const char* what) { catbench::fail("live-open", what); }
 
 void makeDatabase() {
-  catbench::pgEnsureDatabase(kDatabase);
-  db::Connection c;
-  c.open(testenv::pgConnectionString(kDatabase));
-  if (c.query(QStringLiteral("select count(*) from pg_tables where tablename = 'live5'")).value(0).value(0).toInt() ==
-      1)
-    return;
-  c.execute(QStringLiteral("create table live5(id int primary key, b bigint, v varchar(30), n numeric(12,2), "
-                           "t timestamp); insert into live5 select g, g::bigint * 1000003, 'name ' || g, g / 7.0, "
-                           "timestamp '2024-01-01' + g * interval '1 second' from generate_series(1, %1) g; "
-                           "vacuum analyze live5")
-                .arg(kRows));
+  catbench::pgEnsureTable(kDatabase, "live5",
+                          QStringLiteral("create table live5(id int primary key, b bigint, v varchar(30), "
+                                         "n numeric(12,2), t timestamp); insert into live5 select g, "
+                                         "g::bigint * 1000003, 'name ' || g, g / 7.0, timestamp '2024-01-01' + "
+                                         "g * interval '1 second' from generate_series(1, %1) g; "
+                                         "vacuum analyze live5")
+                              .arg(kRows));
 }
 
 } // namespace

@@ -49,31 +49,6 @@ end $$)SQL")
   c.execute(QStringLiteral("analyze"));
 }
 
-// The floor: the driver's rows read column by column into one buffer and dropped.
-double bareFetch(const QString& statement) {
-  catbench::BareOdbc odbc("table-list", testenv::pgConnectionString(kDatabase));
-  SQLHSTMT stmt = odbc.stmt;
-  std::vector<SQLWCHAR> buffer(4096);
-  long rows = 0;
-  const double t = catbench::seconds([&] {
-    if (!SQL_SUCCEEDED(odbc.execute(statement))) catbench::fail("table-list", "execute");
-    SQLSMALLINT columns = 0;
-    SQLNumResultCols(stmt, &columns);
-    while (SQLFetch(stmt) == SQL_SUCCESS) {
-      ++rows;
-      for (SQLUSMALLINT col = 1; col <= columns; ++col) {
-        SQLLEN indicator;
-        SQLRETURN rc;
-        do rc = SQLGetData(stmt, col, SQL_C_WCHAR, buffer.data(), SQLLEN(buffer.size() * sizeof(SQLWCHAR)), &indicator);
-        while (rc == SQL_SUCCESS_WITH_INFO);
-      }
-    }
-    SQLFreeStmt(stmt, SQL_CLOSE);
-  });
-  if (rows != kEntries) std::fprintf(stderr, "table-list: bare fetch read %ld rows\n", rows);
-  return t;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -93,7 +68,8 @@ int main(int argc, char** argv) {
 
   std::vector<double> ours, bare;
   for (int run = 0; run < 9; ++run) {
-    bare.push_back(bareFetch(statement));
+    bare.push_back(
+        catbench::bareTextFetch("table-list", testenv::pgConnectionString(kDatabase), statement, kEntries, 4096));
     form.ClearContent();
     QApplication::processEvents();
     ours.push_back(catbench::seconds([&] {

@@ -160,8 +160,7 @@ QTreeView* makeList(QWidget* parent, const char* name, QAbstractItemModel* model
 } // namespace
 
 TObjListForm::TObjListForm(const TCatalogue& catalogue, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      m_catalogue(catalogue) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus) {
   setObjectName(QStringLiteral("ObjListForm"));
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFocusPolicy(Qt::NoFocus);
@@ -246,10 +245,10 @@ std::optional<TObjChoice> TObjListForm::FocusedChoice() const {
   const QModelIndex index = GetActiveVT()->currentIndex();
   if (!index.isValid() || !GetActiveVT()->selectionModel()->isSelected(index)) return std::nullopt;
   if (ObjType == Tables) {
-    const TTableInfo& e = *m_catalogue.TableList[index.row()];
+    const TTableInfo& e = *m_tables->Entries()[index.row()];
     return TObjChoice{e.Owner, e.Name, true, false};
   }
-  const TPrcInfo& e = *m_catalogue.PrcList[index.row()];
+  const TPrcInfo& e = *m_procedures->Entries()[index.row()];
   return TObjChoice{e.Owner, e.Name, false, e.IsFunc};
 }
 

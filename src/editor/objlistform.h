@@ -66,7 +66,6 @@ protected:
 private:
   void PlaceGrip();
 
-  const TCatalogue& m_catalogue;
   class TableModel;
   class PrcModel;
   TableModel* m_tables = nullptr;

@@ -32,26 +32,6 @@ Read readAll(db::Connection& c, const QString& sql) {
   return r;
 }
 
-// Writes a file of size bytes in a pattern that repeats neither within a piece the driver
-// is sent nor from one piece to the next; gives its md5 in hex.
-QByteArray writePatternFile(const QString& path, qint64 size) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return {};
-  QCryptographicHash md5(QCryptographicHash::Md5);
-  QByteArray block(1 << 20, Qt::Uninitialized);
-  quint32 x = 2463534242u;
-  for (qint64 left = size; left > 0; left -= block.size()) {
-    for (char& c : block) {
-      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-      c = char(x);
-    }
-    const QByteArrayView part(block.constData(), qMin<qint64>(left, block.size()));
-    f.write(part.data(), part.size());
-    md5.addData(part);
-  }
-  return md5.result().toHex();
-}
-
 } // namespace
 
 class TestEditableSet : public QObject {
@@ -231,7 +211,7 @@ void TestEditableSet::writesFilesInPieces() {
   const db::EditableTable t = db::findEditableTable(m_conn, sql, read.columns);
   QVERIFY2(t.editable(), qPrintable(t.readOnlyReason));
   const QString path = testenv::tempPath(QStringLiteral("piece.bin"));
-  const QByteArray md5 = writePatternFile(path, size);
+  const QByteArray md5 = testenv::writePatternFile(path, size);
   auto onServer = [&](int id) {
     const QList<Value> row = m_other.query(QStringLiteral("select v from files where id = %1").arg(id)).value(0);
     const QByteArray bytes = row.value(0).toBytes();

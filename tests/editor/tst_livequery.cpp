@@ -47,25 +47,6 @@ void typeText(const QString& text) {
   }
 }
 
-// Writes a file of size bytes in a pattern that never repeats a piece; gives its md5 in hex.
-QByteArray writePatternFile(const QString& path, qint64 size) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return {};
-  QCryptographicHash md5(QCryptographicHash::Md5);
-  QByteArray block(1 << 20, Qt::Uninitialized);
-  quint32 x = 2463534242u;
-  for (qint64 left = size; left > 0; left -= block.size()) {
-    for (char& c : block) {
-      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-      c = char(x);
-    }
-    const QByteArrayView part(block.constData(), qMin<qint64>(left, block.size()));
-    f.write(part.data(), part.size());
-    md5.addData(part);
-  }
-  return md5.result().toHex();
-}
-
 QByteArray fileMd5(const QString& path) {
   QFile f(path);
   QCryptographicHash md5(QCryptographicHash::Md5);
@@ -339,7 +320,7 @@ void TestLiveQuery::binaryValueSavedAndLoadedBack() {
 void TestLiveQuery::largeFileStreamedAndSavedBack() {
   const QString in = testenv::tempPath(QStringLiteral("big.bin")), out = testenv::tempPath(QStringLiteral("big.out"));
   const qint64 size = 100 * 1048576 + 7;
-  const QByteArray md5 = writePatternFile(in, size);
+  const QByteArray md5 = testenv::writePatternFile(in, size);
   runLive(QStringLiteral("select id, data from items order by id"), [&](TLiveQueryForm* f) {
     f->DBGrid->setCurrentIndex(f->Model()->index(1, 1));
     f->actEdit->trigger();
@@ -366,7 +347,7 @@ void TestLiveQuery::largeFileStreamedAndSavedBack() {
 
 void TestLiveQuery::vanishedFileKeepsTheEdit() {
   const QString in = testenv::tempPath(QStringLiteral("gone.bin"));
-  writePatternFile(in, 5000);
+  testenv::writePatternFile(in, 5000);
   runLive(QStringLiteral("select id, name, data from items order by id"), [&](TLiveQueryForm* f) {
     f->DBGrid->setCurrentIndex(f->Model()->index(1, 1));
     typeText(QStringLiteral("new"));

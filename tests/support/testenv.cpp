@@ -1,6 +1,7 @@
 #include "testenv.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -125,5 +126,23 @@ bool sqliteExec(const QString& file, const QString& sql) {
 
 QString sourceDir() { return QStringLiteral(TARVENIX_SOURCE_DIR); }
 QString scriptPath(const QString& name) { return sourceDir() + "/scripts/" + name; }
+
+QByteArray writePatternFile(const QString& path, qint64 size) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return {};
+  QCryptographicHash md5(QCryptographicHash::Md5);
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  quint32 x = 2463534242u;
+  for (qint64 left = size; left > 0; left -= block.size()) {
+    for (char& c : block) {
+      x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+      c = char(x);
+    }
+    const QByteArrayView part(block.constData(), qMin<qint64>(left, block.size()));
+    f.write(part.data(), part.size());
+    md5.addData(part);
+  }
+  return md5.result().toHex();
+}
 
 } // namespace testenv

@@ -13,6 +13,9 @@ void init();
 // The folder all of this test program's files go into; removed at exit.
 QString tempDir();
 QString tempPath(const QString& name);
+// Writes a file of size bytes in a pattern that repeats neither within a 1 MB piece nor from
+// one piece to the next (so a piece sent twice or out of order shows); gives its md5 in hex.
+QByteArray writePatternFile(const QString& path, qint64 size);
 
 // Driver names registered in our own odbcinst.ini.
 inline const char* const PgDriver = "PostgreSQL Unicode";
