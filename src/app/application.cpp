@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "app/commandline.h"
+#include "app/history.h"
 #include "app/mainform.h"
 #include "catalogue/snapshot.h"
+#include "history/recorder.h"
 #include "platform/fonts.h"
 #include "platform/translation.h"
 
@@ -26,6 +28,12 @@ int RunTarvenix(int argc, char** argv) {
     return 2;
   }
 
+  if (cl.history) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvenix"));
+    return PrintHistory(cl.historyWords);
+  }
+
   if (!cl.saveCatalogue.isEmpty()) {
     // No window: the application object only sets up the locale the drivers need.
     QCoreApplication app(argc, argv);
@@ -39,6 +47,9 @@ int RunTarvenix(int argc, char** argv) {
   platform::installFontSubstitutions();
   platform::installQtTranslation();
   TMainForm mainForm;
+  // Goes before the main window: a run's end reaches it no more once the window is gone.
+  const std::unique_ptr<history::Recorder> recorder = StartHistory(&mainForm);
+  history::Recorder::setInstance(recorder.get());
   mainForm.show();
 
   if (!cl.connectionString.isEmpty())

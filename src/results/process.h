@@ -8,6 +8,7 @@
 // every run of the window goes through it. (Measured: the PostgreSQL driver took up to 40%
 // more processor time to fetch a large result in a thread other than the one that
 // connected.)
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QThread>
@@ -18,6 +19,7 @@
 
 #include "common/handoff.h"
 #include "db/cursor.h"
+#include "history/run.h"
 
 class TRunSink;
 
@@ -43,6 +45,9 @@ public:
   void Abandon() { m_abandoned = true; }
   // Lets the thread end once the run going on, if any, is over.
   void Finish();
+  // What the last run did, for the history (its text, start, time and statements; where it
+  // ran is the runner's to say). Between RunEnded and the next Run only.
+  history::Run TakeRecord() { return std::move(m_record); }
 
 signals:
   void RunEnded();
@@ -62,7 +67,8 @@ private:
   void Execute(const Job& job);
   void OpenSession(const Job& job);
   void ReadBatch(const Job& job);
-  void ReadSet(db::Cursor& cursor);
+  qint64 ReadSet(db::Cursor& cursor);
+  void EndStatement(qint64 rows);
   void Received();
   void CheckStop() const;
 
@@ -76,4 +82,8 @@ private:
   std::atomic<bool> m_sessionInDoubt{false};
   int m_sets = 0;
   qint32 m_received = 0; // rows and server messages of the batch
+  // The run's figures, kept by this thread during the run.
+  history::Run m_record;
+  QElapsedTimer m_runTime;
+  QElapsedTimer m_statementTime;
 };
