@@ -9,7 +9,9 @@
 #include "db/error.h"
 #include "editor/editform.h"
 #include "editor/livequeryform.h"
+#include "editor/runclock.h"
 #include "editor/synedit.h"
+#include "history/figures.h"
 #include "platform/ui.h"
 #include "results/heldset.h"
 #include "results/resultpanel.h"
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int kGridStatusPanel = 4;
 constexpr int kRunStatePanel = 5;
+constexpr int kRunTimePanel = 2;
 
 QString SqlText(TSynEdit* editor) { return editor->hasSelectedText() ? editor->selectedText() : editor->text(); }
 
@@ -26,6 +29,7 @@ QString SqlText(TSynEdit* editor) { return editor->hasSelectedText() ? editor->s
 
 void TEditForm::InstallRunner() {
   Runner = new TRunner(m_connection, *this, this);
+  RunClock = new TRunClock(StatusBar, kRunTimePanel, this);
   connect(Runner, &TRunner::RunEnded, this, [this] { Process = nullptr; });
   connect(actSQLExecute, &QAction::triggered, this, &TEditForm::actSQLExecuteExecute);
   connect(actSQLStop, &QAction::triggered, this, &TEditForm::actSQLStopExecute);
@@ -92,7 +96,10 @@ void TEditForm::DropSession() { Runner->DropSession(); }
 
 void TEditForm::StopProcess() { Runner->Stop(); }
 
-void TEditForm::ShowExecuting() { StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Выполнение...")); }
+void TEditForm::ShowExecuting() {
+  StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Выполнение..."));
+  RunClock->Start();
+}
 
 void TEditForm::PrintServerMsg(const QString& message) { Panel->PrintMsg(message, false); }
 
@@ -105,6 +112,10 @@ void TEditForm::AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::Col
   Panel->AddResultGrid(std::move(set), columns, longest);
 }
 
+void TEditForm::ShowStatementDone(qint64 rows, qint64 elapsedMs) {
+  Panel->PrintMsg(history::StatementFigures(rows, elapsedMs), false);
+}
+
 void TEditForm::ReportNoResults() {
   if (Panel->CompList.isEmpty())
     Panel->PrintMsg(QStringLiteral("The command completed with no results returned"), false);
@@ -115,6 +126,7 @@ void TEditForm::PrintErrorMsg(const QString& error) { Panel->PrintMsg(error, tru
 void TEditForm::ShowFinishing() { StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Завершение...")); }
 
 void TEditForm::FinishRun() {
+  RunClock->Stop();
   ShowPanel(true);
   SynEdit->viewport()->setCursor(Qt::IBeamCursor);
   actSQLExecute->setEnabled(m_connection.IsOpen());
