@@ -63,11 +63,13 @@ private slots:
     QCOMPARE(run->outcome, Outcome::Error);
     QCOMPARE(run->rows, 1502);
     QVERIFY(qAbs(run->started.secsTo(QDateTime::currentDateTime())) < 60);
-    QCOMPARE(run->statements.size(), size_t(3));
+    // The driver counts 0 rows for the create.
+    QCOMPARE(run->statements.size(), size_t(4));
     QCOMPARE(run->statements[0].rows, 1500);
-    QCOMPARE(run->statements[1].rows, 2);
-    QCOMPARE(run->statements[2].outcome, Outcome::Error);
-    QVERIFY(run->statements[2].error.contains("division by zero"));
+    QCOMPARE(run->statements[1].rows, 0);
+    QCOMPARE(run->statements[2].rows, 2);
+    QCOMPARE(run->statements[3].outcome, Outcome::Error);
+    QVERIFY(run->statements[3].error.contains("division by zero"));
     qint64 sum = 0;
     for (const history::Statement& s : run->statements) sum += s.elapsedMs;
     QVERIFY(sum <= run->elapsedMs);
@@ -79,7 +81,7 @@ private slots:
                                 for (int i = 1; i <= 1500; ++i) rows << QString::number(i);
                                 return rows.join("; ");
                               }(),
-                          "green: Строк: 1 500 (t)|Строк: 2 (t)", "red: ERROR: division by zero"}));
+                          "green: Строк: 1 500 (t)|Строк: 0 (t)|Строк: 2 (t)", "red: ERROR: division by zero"}));
     QVERIFY(QRegularExpression("^Время: \\d+,\\d{3} с$").match(w.StatusBar->panelText(2)).hasMatch());
   }
 
