@@ -23,9 +23,9 @@ class TestRecording : public QObject {
   qint64 m_lastId = 0;
 
   // Runs sql in a new window and gives the run as the history stored it.
-  std::optional<history::Run> runAndLoad(TEditForm* w, const QString& sql) {
+  std::optional<history::Run> runAndLoad(TEditForm* w, const QString& sql, int timeoutMs = 30000) {
     const qint64 before = m_lastId;
-    if (!probe::Run(w, sql)) return std::nullopt;
+    if (!probe::Run(w, sql, timeoutMs)) return std::nullopt;
     if (!QTest::qWaitFor([&] { return m_lastId != before; }, 10000)) return std::nullopt;
     return history::Store(m_recorder->path()).load(m_lastId);
   }
@@ -83,6 +83,24 @@ private slots:
                               }(),
                           "green: Строк: 1 500 (t)|Строк: 0 (t)|Строк: 2 (t)", "red: ERROR: division by zero"}));
     QVERIFY(QRegularExpression("^Время: \\d+,\\d{3} с$").match(w.StatusBar->panelText(2)).hasMatch());
+  }
+
+  void bigRuns() {
+    TEditForm w(*m_connection, nullptr);
+    w.show();
+    // A text of a megabyte, kept whole.
+    const QString big = "/* " + QString("x").repeated(1 << 20) + " */ select 1 as n";
+    std::optional<history::Run> run = runAndLoad(&w, big);
+    QVERIFY(run);
+    QCOMPARE(run->text, big);
+    QCOMPARE(run->rows, 1);
+    // Ten thousand statements: every statement's figures kept.
+    const QString many = "create temp table big(x int);\n" + QString("insert into big values (1);\n").repeated(10000);
+    run = runAndLoad(&w, many, 180000); // a minute and more in the sanitizers' build
+    QVERIFY(run);
+    QCOMPARE(run->statements.size(), size_t(10001));
+    QCOMPARE(run->rows, 10000);
+    QCOMPARE(run->outcome, Outcome::Done);
   }
 
   void selectionAndStop() {
