@@ -132,8 +132,7 @@ QString FtsQuery(const QString& words) {
 QString DefaultPath() {
   // The program's data folder (~/.local/share/Tarvenix), named here rather than taken from the
   // application's name, so that every part of the program, and its tests, find the same file.
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-         QStringLiteral("/Tarvenix/history.db");
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Tarvenix/history.db");
 }
 
 Store::Store(const QString& path) {
