@@ -124,6 +124,19 @@ bool sqliteExec(const QString& file, const QString& sql) {
   return runTool(QStringLiteral("sqlite3"), {"-bail", file}, sql);
 }
 
+QString sqlServerConnectionString() { return qEnvironmentVariable("TARVENIX_TEST_SQLSERVER"); }
+
+bool sqlServerIsStandin() { return !qEnvironmentVariableIsEmpty("TARVENIX_TEST_SQLSERVER_IS_STANDIN"); }
+
+QString sqlServerLogTail(int lines) {
+  QFile f(qEnvironmentVariable("TARVENIX_TEST_SQLSERVER_LOG"));
+  if (!sqlServerIsStandin() || !f.open(QIODevice::ReadOnly)) return {};
+  const qint64 size = f.size();
+  f.seek(qMax<qint64>(0, size - 64 * 1024));
+  const QStringList all = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+  return all.mid(qMax<qsizetype>(0, all.size() - lines)).join(QLatin1Char('\n'));
+}
+
 QString sourceDir() { return QStringLiteral(TARVENIX_SOURCE_DIR); }
 QString scriptPath(const QString& name) { return sourceDir() + "/scripts/" + name; }
 
