@@ -73,6 +73,12 @@ public:
   // (key number, column name) in key order, the primary key first, then unique keys whose
   // columns are all not null; the caller takes the first key. No rows: the table has none.
   virtual QString tableKeyQuery(const QString& schema, const QString& name) const = 0;
+  // Where the driver leaves a result column's table and column unnamed: a statement that has
+  // the server describe query without running it, one row per result column in order, with
+  // the columns "is_hidden" (a column the server added, not one of the query's),
+  // "source_schema", "source_table", "source_column" (null for an expression) and
+  // "is_updateable". Empty where the driver's descriptors are all there is.
+  virtual QString resultSourcesQuery(const QString& /*query*/) const { return {}; }
   // Names of the columns of schema.name that the server fills itself (identity, computed):
   // a write never names them.
   virtual QString generatedColumnsQuery(const QString& schema, const QString& name) const = 0;

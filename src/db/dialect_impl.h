@@ -20,6 +20,7 @@ public:
   QString objectParametersQuery() const override;
   QString tableKeyQuery(const QString& schema, const QString& name) const override;
   QString generatedColumnsQuery(const QString& schema, const QString& name) const override;
+  QString resultSourcesQuery(const QString& query) const override;
   QString outputClause(const QStringList& quotedColumns) const override;
   QString comparableText(const QString& quotedColumn) const override;
   QString tableListQuery(bool tables, bool views, bool system) const override;

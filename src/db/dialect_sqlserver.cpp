@@ -204,6 +204,14 @@ QString SqlServerDialect::generatedColumnsQuery(const QString& schema, const QSt
       .arg(sqlServerObject(*this, schema, name));
 }
 
+// The server sends a result's base tables and columns only in browse mode, which the
+// driver does not ask for; browse information mode 1 of the documented describing procedure
+// gives the same facts, views resolved to their tables.
+QString SqlServerDialect::resultSourcesQuery(const QString& query) const {
+  return QStringLiteral("exec sp_describe_first_result_set @tsql = %1, @params = NULL, @browse_information_mode = 1")
+      .arg(stringLiteral(query));
+}
+
 QString SqlServerDialect::outputClause(const QStringList& quotedColumns) const {
   if (quotedColumns.isEmpty()) return {};
   QStringList out;

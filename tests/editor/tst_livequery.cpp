@@ -70,6 +70,7 @@ private slots:
   void emptyTableThenInsertAskedOnClose();
   void editPostsToTheServer();
   void concurrentChangeIsRefusedAndKept();
+  void deleteOfAChangedRowIsRefused();
   void quotedCyrillicNames();
   void joinOpensReadOnly();
   void wideColumnAndTextPanel();
@@ -219,6 +220,22 @@ void TestLiveQuery::concurrentChangeIsRefusedAndKept() {
     QCOMPARE(cell(f, 0, 1), QStringLiteral("theirs"));
   });
   QCOMPARE(server("select name from items where id = 1").toString(), QStringLiteral("theirs"));
+}
+
+// Ctrl+Del on a row that another session changed after it was read deletes nothing.
+void TestLiveQuery::deleteOfAChangedRowIsRefused() {
+  runLive(QStringLiteral("select id, name, n from items order by id"), [&](TLiveQueryForm* f) {
+    m_other.execute(QStringLiteral("update items set name = 'changed2' where id = 2"));
+    key(Qt::Key_Down);
+    QCOMPARE(f->lbRecNo->text(), QStringLiteral("2 из 3"));
+    m_ui->answers = {QMessageBox::Ok};
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_ui->boxes.value(m_ui->boxes.size() - 2).text, QStringLiteral("Удалить запись?"));
+    QVERIFY2(m_ui->lastText().contains(QStringLiteral("изменена или удалена другим пользователем")),
+             qPrintable(m_ui->lastText()));
+    QCOMPARE(f->Model()->rowCount(), 3);
+  });
+  QCOMPARE(server("select name from items where id = 2").toString(), QStringLiteral("changed2"));
 }
 
 void TestLiveQuery::quotedCyrillicNames() {
