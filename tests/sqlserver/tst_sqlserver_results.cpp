@@ -2,9 +2,12 @@
 // them, stopping a WAITFOR with Esc, every column type as the grid shows, copies and exports
 // it; and the command line's export of a batch.
 #include <QClipboard>
+#include <QLabel>
 #include <QtTest>
 
 #include "connection/connectionservice.h"
+#include "editor/livequeryform.h"
+#include "results/livemodel.h"
 #include "programrun.h"
 #include "resultprobe.h"
 #include "results/excelexport.h"
@@ -150,6 +153,52 @@ private slots:
              "n 3|n -2147483648|n -9223372036854775808|b false|n |n |n |s 1 Jan 1753|s 1 Jan 1|"
              "s 1 Jan 1|?|n 1e-04|n -1e-10|n -1e+300|n -1.5|s 0x|s 0x|"
              "s {00000000-0000-0000-0000-000000000000}|n 0|n 0|n -1e-04|n |n ");
+  }
+
+  // Ctrl+Alt+E on SQL Server: a table's rows open editable, an edit typed into the grid
+  // reaches the server; a heap opens read-only and says why.
+  void liveQuery() {
+    ScriptedUi ui;
+    TEditForm* w = newWindow();
+    auto live = [&](const QString& sql, const std::function<void(TLiveQueryForm*)>& play) {
+      bool shown = false;
+      ui.onDialog = [&](QDialog* d) {
+        auto* f = qobject_cast<TLiveQueryForm*>(d);
+        if (!f) return int(QDialog::Rejected);
+        shown = true;
+        f->show();
+        QApplication::setActiveWindow(f);
+        if (QTest::qWaitForWindowExposed(f)) play(f);
+        if (f->isVisible()) f->reject();
+        return f->result();
+      };
+      w->SynEdit->setText(sql);
+      QApplication::setActiveWindow(w);
+      w->SynEdit->setFocus();
+      QTest::keyClick(w->SynEdit, Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
+      ui.onDialog = nullptr;
+      QVERIFY2(shown, qPrintable(ui.lastText()));
+    };
+    db::Connection other;
+    other.open(testenv::sqlServerConnectionString());
+    const int qty = other.query("select qty from items where id = 2").value(0).value(0).toInt();
+    auto restore = qScopeGuard([&] { other.execute(QString("update items set qty = %1 where id = 2").arg(qty)); });
+    live("select id, title, qty from items where id = 2", [&](TLiveQueryForm* f) {
+      QVERIFY2(f->Model()->Editable(), qPrintable(f->lbRecNo->toolTip()));
+      f->DBGrid->setCurrentIndex(f->Model()->index(0, 2));
+      // Each key goes where the focus is: the first one opens the cell's editor.
+      for (char c : {'7', '7'}) QTest::keyClick(QApplication::focusWidget(), c);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QCoreApplication::processEvents();
+      f->actPost->trigger();
+      QCOMPARE(f->Model()->State(), TLiveModel::TState::Browse);
+    });
+    QCOMPARE(other.query("select qty from items where id = 2").value(0).value(0).toInt(), 77);
+    live("select * from event_log", [&](TLiveQueryForm* f) {
+      QVERIFY(!f->Model()->Editable());
+      QVERIFY2(f->lbRecNo->toolTip().contains("нет первичного"), qPrintable(f->lbRecNo->toolTip()));
+      QVERIFY(!f->actInsert->isEnabled());
+    });
   }
 
   void exportKeepsEveryMessage() {
