@@ -18,6 +18,7 @@
 #include "editor/editform.h"
 #include "editor/livequeryform.h"
 #include "editor/synedit.h"
+#include "liveprobe.h"
 #include "results/livemodel.h"
 #include "results/resultpanel.h"
 #include "scriptedui.h"
@@ -134,23 +135,7 @@ QVariant TestLiveQuery::server(const QString& sql) {
 }
 
 void TestLiveQuery::runLive(const QString& sql, const std::function<void(TLiveQueryForm*)>& play) {
-  m_window->SynEdit->setText(sql);
-  QApplication::setActiveWindow(m_window);
-  m_window->SynEdit->setFocus();
-  bool shown = false;
-  m_ui->onDialog = [&](QDialog* d) {
-    auto* f = qobject_cast<TLiveQueryForm*>(d);
-    if (!f) return int(QDialog::Rejected);
-    shown = true;
-    f->show();
-    QApplication::setActiveWindow(f);
-    if (QTest::qWaitForWindowExposed(f)) play(f);
-    if (f->isVisible()) f->reject();
-    return f->result();
-  };
-  key(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
-  m_ui->onDialog = nullptr;
-  QVERIFY2(shown, qPrintable(m_ui->lastText()));
+  QVERIFY2(liveprobe::play(m_window, *m_ui, sql, play), qPrintable(m_ui->lastText()));
 }
 
 void TestLiveQuery::emptyTableThenInsertAskedOnClose() {

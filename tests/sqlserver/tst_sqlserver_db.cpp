@@ -13,22 +13,6 @@ using db::Value;
 
 namespace {
 
-struct Read {
-  QList<db::ColumnInfo> columns;
-  QList<QList<Value>> rows;
-};
-
-Read readAll(db::Connection& c, const QString& sql) {
-  Read r;
-  db::Cursor cursor(c, sql);
-  for (db::Cursor::Event e; (e = cursor.next()) != db::Cursor::Event::Done;) {
-    if (e != db::Cursor::Event::ResultSet || !r.columns.isEmpty()) continue;
-    r.columns = cursor.columns();
-    while (cursor.fetch()) r.rows.append(cursor.row());
-  }
-  return r;
-}
-
 // Like cursorTrace, with the rows taken a rowset at a time wherever the cursor offers it,
 // as the query window fetches them.
 QStringList rowsetTrace(db::Connection& connection, const QString& batch) {
@@ -138,7 +122,7 @@ private slots:
   }
 
   void typeSamples() {
-    const Read r = readAll(m_conn, "select * from type_samples order by id");
+    const ReadRows r = readAll(m_conn, "select * from type_samples order by id");
     QCOMPARE(r.rows.size(), 3);
     QStringList names;
     for (const db::ColumnInfo& c : r.columns) names << c.name;
@@ -187,7 +171,7 @@ private slots:
   void liveQueryFindsTableAndKey() {
     QFETCH(QString, sql);
     QFETCH(QString, reason);
-    const Read read = readAll(m_conn, sql);
+    const ReadRows read = readAll(m_conn, sql);
     const db::EditableTable t = db::findEditableTable(m_conn, sql, read.columns);
     if (!reason.isEmpty()) {
       QVERIFY2(t.readOnlyReason.contains(reason), qPrintable(t.readOnlyReason));
@@ -202,7 +186,7 @@ private slots:
 
   void liveQueryWrites() {
     const QString sql = "select id, title, qty, price, total, rv from items order by id";
-    const Read read = readAll(m_conn, sql);
+    const ReadRows read = readAll(m_conn, sql);
     const db::EditableTable t = db::findEditableTable(m_conn, sql, read.columns);
     QVERIFY2(t.editable(), qPrintable(t.readOnlyReason));
 

@@ -7,10 +7,11 @@
 
 #include "connection/connectionservice.h"
 #include "editor/livequeryform.h"
-#include "results/livemodel.h"
+#include "liveprobe.h"
 #include "programrun.h"
 #include "resultprobe.h"
 #include "results/excelexport.h"
+#include "results/livemodel.h"
 #include "scriptedui.h"
 #include "testenv.h"
 
@@ -161,23 +162,7 @@ private slots:
     ScriptedUi ui;
     TEditForm* w = newWindow();
     auto live = [&](const QString& sql, const std::function<void(TLiveQueryForm*)>& play) {
-      bool shown = false;
-      ui.onDialog = [&](QDialog* d) {
-        auto* f = qobject_cast<TLiveQueryForm*>(d);
-        if (!f) return int(QDialog::Rejected);
-        shown = true;
-        f->show();
-        QApplication::setActiveWindow(f);
-        if (QTest::qWaitForWindowExposed(f)) play(f);
-        if (f->isVisible()) f->reject();
-        return f->result();
-      };
-      w->SynEdit->setText(sql);
-      QApplication::setActiveWindow(w);
-      w->SynEdit->setFocus();
-      QTest::keyClick(w->SynEdit, Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
-      ui.onDialog = nullptr;
-      QVERIFY2(shown, qPrintable(ui.lastText()));
+      QVERIFY2(liveprobe::play(w, ui, sql, play), qPrintable(ui.lastText()));
     };
     db::Connection other;
     other.open(testenv::sqlServerConnectionString());
