@@ -85,7 +85,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMainForm::~TMainForm() {
   // The windows and panels use the connection service and the catalogue, members that go
-  // before QWidget's destructor would free the child widgets: they go first.
+  // before QWidget's destructor would free the child widgets: they go first, telling this
+  // window nothing more as they go.
+  CataloguePanel->disconnect(this);
   delete CataloguePanel;
   delete ObjListForm;
   delete TableForm;
@@ -180,6 +182,8 @@ void TMainForm::CreateMenus() {
   MenuWndButton->setObjectName(QStringLiteral("MenuWndButton"));
   MenuWndButton->addAction(actShowAllWnd);
   mnShowAllWnd = actShowAllWnd;
+  // Its caption names the key already; the menu would add it a second time.
+  actShowAllWnd->setShortcutVisibleInContextMenu(false);
   mnCloseForms = makeItem(MenuWndButton, "mnCloseForms", "Закрыть все окна");
   mnCloseForms->setEnabled(false);
   MenuWndButton->addSeparator();
@@ -368,6 +372,8 @@ TEditForm* TMainForm::OpenInQueryWindow(const QString& fileName) {
 }
 
 void TMainForm::ShowDefinition(TPrcInfo* info) {
+  // What the user typed into the preview is not replaced unasked; kept, it stays in view.
+  if (!EditForm->AskToSave()) return;
   EditForm->ShowDefinition(info);
   // The caret line the entry had when the tree's focus last left it (kept by the tree).
   if (info && info->Line != 0) EditForm->SynEdit->CaretToLineCentred(info->Line - 1);

@@ -146,7 +146,10 @@ TCataloguePanel::TCataloguePanel(TCatalogue& catalogue, TConnectionService& conn
   CreateControls();
   SetupNameBox();
   BookmarksLoad();
-  connect(&m_connection, &TConnectionService::Changed, this, [this] { MainStatusBar->update(); });
+  connect(&m_connection, &TConnectionService::Changed, this, [this] {
+    MainStatusBar->update();
+    MenuPrcVTPopup();
+  });
   ShowStatusBarInfo();
   SetSelCount(0);
 }
@@ -534,12 +537,16 @@ void TCataloguePanel::mnObjRunCodeClick() {
 }
 
 void TCataloguePanel::ShowObjRunCode(const QString& objName) {
+  const QString failed = QStringLiteral("Ошибка при построении кода вызова ") + objName + QLatin1Char(':');
+  // Without a connection there is nobody to ask for the parameters; the user is told so.
+  // A connection that broke is reported by the connection test itself.
+  if (!m_connection.IsOpen()) {
+    platform::showError(this, failed, QStringLiteral("Соединение с базой данных отсутствует."));
+    return;
+  }
   QString code;
   if (ServerCall([&] { code = catalogue::ReadRunCode(m_connection.DB, objName, Catalogue.Blocking); },
-                 [&](const QString& error) {
-                   platform::showError(
-                       this, QStringLiteral("Ошибка при построении кода вызова ") + objName + QLatin1Char(':'), error);
-                 }))
+                 [&](const QString& error) { platform::showError(this, failed, error); }))
     emit RunCodeBuilt(code);
 }
 
@@ -578,8 +585,9 @@ void TCataloguePanel::SavePrcList(const QString& FileName) {
 }
 
 bool TCataloguePanel::LoadFromFile(const QString& FileName) {
-  std::optional<platform::CursorGuard> wait(std::in_place);
+  // Emptying the catalogue may ask about the preview's typed text: not under the hourglass.
   ClearContent();
+  std::optional<platform::CursorGuard> wait(std::in_place);
   edFile->setText(QFileInfo(FileName).absoluteFilePath());
   edFile->show();
   MainStatusBar->setPanelText(1, QStringLiteral("Загрузка из файла..."));

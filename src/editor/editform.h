@@ -153,8 +153,9 @@ public:
   // The text would be lost if the window closed now: its file's changes are unsaved, or a
   // window without a file holds typed text. Never so for the docked preview.
   bool HasUnsavedText() const;
-  // Asks whether to save that text before the window goes (Yes, No, Cancel) and saves it
-  // on Yes; true when the window may close.
+  // Asks whether to save that text before it goes (Yes, No, Cancel) and saves it on Yes;
+  // true when the text may go (the window closes, or another text takes its place). In the
+  // docked preview it is the text the user typed over the entry shown.
   bool AskToSave();
 
   void actOpenExecute();
@@ -289,6 +290,8 @@ private:
   void ShowFinishing() override;
   void FinishRun() override;
   void InstallRunner();
+  // Tells in the status bar that the window stays while its query runs, until the run ends.
+  void ShowRunKeepsWindow();
   ServerKind serverKind() const;
   // Keeps the completion list on the typed name, or closes it (on every status change).
   void FollowTyping();
@@ -313,6 +316,8 @@ private:
   void CreateStatusBar();
   void ApplyDockedState();
   bool SaveTo(const QString& path);
+  // HasUnsavedText, or in the docked preview, typed text.
+  bool TextWouldBeLost() const;
   bool IsShortcutOfWindows(const QKeySequence& key) const;
   int MinimumFormHeight() const;
   void CreateSearch();
@@ -341,6 +346,9 @@ private:
   // Bumped by every change of the text, so that a count stays valid while only the caret
   // moves.
   quint64 m_textVersion = 0;
+  // The text the user chose to keep in the docked preview: a load replaces the preview
+  // several times in a row, and the user is asked once.
+  quint64 m_keptVersion = ~quint64(0);
   quint64 m_countedVersion = ~quint64(0);
   qsizetype m_foundCount = 0;
   struct Painted {

@@ -19,8 +19,13 @@ namespace {
 
 constexpr int kGridStatusPanel = 4;
 constexpr int kRunStatePanel = 5;
+const QString kRunKeepsWindow = QStringLiteral("Окно занято запросом: Esc прерывает его");
 
-QString SqlText(TSynEdit* editor) { return editor->hasSelectedText() ? editor->selectedText() : editor->text(); }
+// The selection as it is at the moment of the run, else the whole text.
+QString SqlText(TSynEdit* editor) {
+  const QString selected = editor->SelectedText();
+  return selected.isEmpty() ? editor->text() : selected;
+}
 
 } // namespace
 
@@ -68,7 +73,8 @@ void TEditForm::actLiveQueryExecute() { RunLiveQuery(SqlText(SynEdit)); }
 void TEditForm::RunLiveQuery(const QString& SQL) {
   if (Process || !actLiveQuery->isEnabled()) return;
   TLiveQueryForm form(m_connection, this);
-  form.setWindowTitle(windowTitle());
+  // Named as the window it comes from: the docked window's caption is its main window's.
+  form.setWindowTitle(window()->windowTitle());
   // No second live query on the connection while this one reads.
   actLiveQuery->setEnabled(false);
   try {
@@ -114,7 +120,10 @@ void TEditForm::PrintErrorMsg(const QString& error) { Panel->PrintMsg(error, tru
 
 void TEditForm::ShowFinishing() { StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Завершение...")); }
 
+void TEditForm::ShowRunKeepsWindow() { StatusBar->setPanelText(kGridStatusPanel, kRunKeepsWindow); }
+
 void TEditForm::FinishRun() {
+  if (StatusBar->panelText(kGridStatusPanel) == kRunKeepsWindow) StatusBar->setPanelText(kGridStatusPanel, QString());
   ShowPanel(true);
   SynEdit->viewport()->setCursor(Qt::IBeamCursor);
   actSQLExecute->setEnabled(m_connection.IsOpen());

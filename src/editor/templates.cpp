@@ -153,6 +153,9 @@ TTemplForm::TTemplForm(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::Framel
   lbTempl->setItemDelegate(new TTemplDelegate(lbTempl));
   lbTempl->setUniformItemSizes(true);
   lbTempl->setFrameShape(QFrame::NoFrame);
+  // The list's own minimum leaves room for a whole scroll bar, which would hold the popup
+  // taller than a few rows; the popup is sized to its rows instead.
+  lbTempl->setMinimumSize(1, 1);
   QPalette pal = lbTempl->palette();
   pal.setColor(QPalette::Base, QColor(0xFF, 0xFB, 0xF0));
   lbTempl->setPalette(pal);

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include "app/mainform.h"
 #include "connection/connectionservice.h"
 #include "db/connection.h"
 #include "editor/editform.h"
@@ -85,6 +86,7 @@ private slots:
   void ctrlAltEFromAResultGrid();
   void escStopsTheFetch();
   void lostConnectionKeepsTheEditAndReconnects();
+  void dockedWindowNamesItsLiveWindow();
 
 private:
   // Puts sql into a query window, presses Ctrl+Alt+E in its editor and plays the live window
@@ -464,6 +466,28 @@ void TestLiveQuery::lostConnectionKeepsTheEditAndReconnects() {
     QCOMPARE(f->Model()->State(), TLiveModel::TState::Browse);
   });
   QCOMPARE(server("select name from items where id = 1").toString(), QStringLiteral("after"));
+}
+
+// Opened from the docked window, the live window bears the caption the user sees there:
+// the main window's.
+void TestLiveQuery::dockedWindowNamesItsLiveWindow() {
+  TMainForm f;
+  f.Connection.Open(testenv::pgConnectionString(kDatabase));
+  f.Connection.OnConnectStateChanged();
+  f.show();
+  QApplication::setActiveWindow(&f);
+  QVERIFY(QTest::qWaitForWindowActive(&f));
+  QVERIFY(f.windowTitle() != QStringLiteral("Tarvenix"));
+  f.EditForm->SynEdit->SetUtf8Text("select id from items");
+  f.EditForm->SynEdit->setFocus();
+  QString title;
+  m_ui->onDialog = [&](QDialog* d) {
+    title = d->windowTitle();
+    return int(QDialog::Rejected);
+  };
+  key(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
+  m_ui->onDialog = nullptr;
+  QCOMPARE(title, f.windowTitle());
 }
 
 TARVENIX_TEST_MAIN(TestLiveQuery)

@@ -86,6 +86,9 @@ private slots:
     QVERIFY(t->isVisible());
     QCOMPARE(items(t), (QStringList{"select 'Привет'", "F:Цикл"}));
     QCOMPARE(QApplication::focusWidget(), t->lbTempl);
+    // As high as its two rows, both in view.
+    QCOMPARE(t->height(), 2 * t->lbTempl->sizeHintForRow(0) + 4);
+    QVERIFY(t->lbTempl->viewport()->rect().contains(t->lbTempl->visualItemRect(t->lbTempl->item(1))));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(!t->isVisible());
