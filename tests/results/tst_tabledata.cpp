@@ -19,8 +19,12 @@
 #include "db/dialect.h"
 #include "results/resultmodel.h"
 #include "results/tabledata.h"
+#include "../tables/tableprobe.h"
 #include "scriptedui.h"
 #include "testenv.h"
+
+using tableprobe::Cell;
+using tableprobe::ClickTitle;
 
 namespace {
 
@@ -30,21 +34,6 @@ TTableRef Ref(const QString& owner, const QString& name, bool view = false) {
   r.Name = name;
   r.IsView = view;
   return r;
-}
-
-// A click on a column title where the user's mouse lands: the header's viewport.
-void ClickTitle(TTableData& data, const QString& column) {
-  QHeaderView* header = data.DBGrid->horizontalHeader();
-  const int c = int(data.DataModel()->RecList().ColList.indexOf(column));
-  QVERIFY(c >= 0);
-  const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2);
-  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-  // Well apart, so that no two clicks make a double click.
-  QTest::qWait(QApplication::doubleClickInterval() + 50);
-}
-
-QString Cell(TTableData& data, int row, const QString& column) {
-  return data.DataModel()->VTGetText(row, int(data.DataModel()->RecList().ColList.indexOf(column)));
 }
 
 void KeyInGrid(TTableData& data, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
