@@ -15,11 +15,11 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "../tables/tableprobe.h"
 #include "connection/connectionservice.h"
 #include "db/dialect.h"
 #include "results/resultmodel.h"
 #include "results/tabledata.h"
-#include "../tables/tableprobe.h"
 #include "scriptedui.h"
 #include "testenv.h"
 
@@ -406,6 +406,12 @@ private slots:
     // Names that would end a literal or a bracket stay inside them; other alphabets keep
     // their letters.
     QCOMPARE(d.tableInfoQuery(I::Columns, "dbo", "a'b", 5), "sp_columns @table_name='a''b',@table_owner='dbo'");
+    // Those two procedures take patterns: "_", "%" and "[" are bracketed to stand for themselves.
+    QCOMPARE(d.tableInfoQuery(I::Columns, "my_sch", "t[1]%", 5),
+             "sp_columns @table_name='t[[]1][%]',@table_owner='my[_]sch'");
+    QCOMPARE(d.tableInfoQuery(I::Privileges, "dbo", "order_lines", 5),
+             "sp_table_privileges @table_name='order[_]lines',@table_owner='dbo'");
+    QCOMPARE(d.tableInfoQuery(I::Help, "dbo", "order_lines", 5), "sp_help '[dbo].[order_lines]'");
     QCOMPARE(d.tableInfoQuery(I::Help, "dbo", "x]; drop table y --", 5), "sp_help '[dbo].[x]]; drop table y --]'");
     QCOMPARE(d.tableInfoQuery(I::Indexes, "dbo", "Заказы", 5), "sp_helpindex N'[dbo].[Заказы]'");
     QCOMPARE(d.tableRowsQuery("dbo", "x]; drop table y --", 1000, d.columnReference("order")),

@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -14,12 +16,14 @@
 #include "../results/resultprobe.h"
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
+#include "catalogue/objectlist.h"
 #include "catalogue/prctreemodel.h"
 #include "catalogue/runcode.h"
 #include "common/statuspanels.h"
 #include "connection/connectform.h"
 #include "editor/editform.h"
 #include "editor/synedit.h"
+#include "platform/settings.h"
 #include "platform/ui.h"
 #include "scriptedui.h"
 #include "testenv.h"
@@ -87,9 +91,9 @@ void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
 // The source as the preview shows it: the first "create" that starts a line becomes
 // "alter", unless it already replaces what exists.
 QString previewOf(const QString& source) {
-  static const QRegularExpression create(QStringLiteral("^[ \\t]*(create)\\b(\\s+or\\s+(alter|replace)\\b)?"),
-                                         QRegularExpression::MultilineOption |
-                                             QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression create(
+      QStringLiteral("^[ \\t]*(create)\\b(\\s+or\\s+(alter|replace)\\b)?"),
+      QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch m = create.match(source);
   if (!m.hasMatch() || m.capturedLength(2) > 0) return source;
   return QString(source).replace(m.capturedStart(1), 6, QStringLiteral("alter"));
@@ -141,8 +145,13 @@ class TestSqlServerCatalogue : public QObject {
   }
 
 private slots:
-  // Boxes of every case are answered and recorded.
-  void init() { m_ui = new ScriptedUi; }
+  // Boxes of every case are answered and recorded; the settings start empty (the dialog
+  // saves the load options the command line reads).
+  void init() {
+    QFile::remove(platform::Settings::instance().filePath());
+    platform::Settings::resetInstance();
+    m_ui = new ScriptedUi;
+  }
   void cleanup() {
     delete m_ui;
     m_ui = nullptr;
@@ -165,8 +174,7 @@ private slots:
     QVERIFY2(form.match(service.Caption()).hasMatch(), qPrintable(service.Caption()));
     QCOMPARE(platform::applicationTitle(), service.Caption());
     // The server part is the server's own name, not what the connection string calls it.
-    const QString server =
-        service.DB.query(QStringLiteral("select @@servername")).value(0).value(0).toString();
+    const QString server = service.DB.query(QStringLiteral("select @@servername")).value(0).value(0).toString();
     QCOMPARE(form.match(service.Caption()).captured(1), server);
     service.Close();
     service.OnConnectStateChanged();
@@ -277,6 +285,64 @@ private slots:
     }
   }
 
+  // Esc while the rows come (seen every 200 entries) ends the load with nothing of it kept;
+  // the statement left unread does not stand in the way of the next load.
+  void escapeDuringTheLoad() {
+    TARVENIX_REQUIRE_SQLSERVER();
+    TMainForm f;
+    showActive(f);
+    f.Connection.DB.open(testenv::sqlServerConnectionString());
+    f.Connection.OnConnectStateChanged();
+    f.EditForm->SynEdit->setFocus();
+    int steps = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, &f, [&] {
+      if (f.CataloguePanel->MainStatusBar->panelText(1).startsWith("Загружено объектов: ") && steps++ == 0)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
+    });
+    ticker.start(0);
+    f.LoadObjList();
+    ticker.stop();
+    QCOMPARE(m_ui->boxes.size(), 1);
+    QCOMPARE(m_ui->boxes[0].text, QString("Загрузка прервана пользователем."));
+    QVERIFY(f.Catalogue.PrcList.empty());
+    QCOMPARE(f.CataloguePanel->PrcModel->rowCount(), 0);
+
+    m_ui->boxes.clear();
+    f.actRefresh->trigger();
+    QVERIFY2(m_ui->boxes.isEmpty(), qPrintable(m_ui->lastText()));
+    QCOMPARE(int(f.Catalogue.PrcList.size()), kProcedures + kFunctions);
+  }
+
+  // The program without a window writes the catalogue to a file, sources as loaded.
+  void snapshotFromTheCommandLine() {
+    TARVENIX_REQUIRE_SQLSERVER();
+    const QString out = testenv::tempPath("shop.dbl");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TARVENIX_BINARY_DIR "/tarvenix"),
+            {"--connect", testenv::sqlServerConnectionString(), "--save-catalogue", out});
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.readAllStandardError(), QByteArray());
+    QCOMPARE(p.exitCode(), 0);
+    TPrcList list;
+    TPrcDict dict;
+    objectlist::Load(out, list, dict);
+    QCOMPARE(int(list.size()), kProcedures + kFunctions);
+    TMainForm& f = loaded();
+    for (const char* key : {"dbo.usp Get]Data", "hr.расчёт_ЗП", "sales.usp_GetOrderDaily", "sales.fn_RightForPeriod"}) {
+      const QString k = QString::fromUtf8(key);
+      QVERIFY2(dict.contains(k), key);
+      QCOMPARE(dict.value(k)->Definition.toString(), f.Catalogue.PrcDict.value(k)->Definition.toString());
+      QCOMPARE(dict.value(k)->ModifyDate, f.Catalogue.PrcDict.value(k)->ModifyDate);
+    }
+    // The longest source of the fixture, some 200 KB, whole.
+    QVERIFY(dict.value("sales.fn_RightForPeriod")->Definition.toUtf8().size() >= 200000);
+  }
+
   // The server's order, by name then owner without regard to case; dates as the server has
   // them; the same name in other cases in other schemas are three entries.
   void orderAndDates() {
@@ -285,7 +351,8 @@ private slots:
     const QStringList keys = shownKeys(f);
     const qsizetype sync = keys.indexOf("dbo.usp_Sync");
     QVERIFY(sync >= 2);
-    QStringList same = keys.mid(sync - 2, 5).filter(QRegularExpression("\\.usp_sync$", QRegularExpression::CaseInsensitiveOption));
+    QStringList same =
+        keys.mid(sync - 2, 5).filter(QRegularExpression("\\.usp_sync$", QRegularExpression::CaseInsensitiveOption));
     QCOMPARE(same.size(), 3);
     QCOMPARE(keys.mid(keys.indexOf(same[0]), 3), same);
     // Equal names go by their owners. The stand-in breaks the tie by the names' exact text
@@ -323,8 +390,8 @@ private slots:
         << QStringList{"audit.fn_PeriodDateFull", "dbo.usp_DeleteDiscountEx", "sales.usp_DeleteCity"};
     QTest::newRow("Usp_Sync in hr") << "hr.Usp_Sync" << false << none;
     // A call without a schema is dbo's; one to a name that exists nowhere is left out.
-    QTest::newRow("Cyrillic procedure")
-        << "hr.расчёт_ЗП" << false << QStringList{"dbo.fn_ReportValueFull", "dbo.usp_UnlockPeriodByCustomer"};
+    QTest::newRow("Cyrillic procedure") << "hr.расчёт_ЗП" << false
+                                        << QStringList{"dbo.fn_ReportValueFull", "dbo.usp_UnlockPeriodByCustomer"};
     QTest::newRow("Cyrillic function with a space")
         << "sales.Расчёт скидки" << true
         << QStringList{"dbo.usp_SendSalaryOld", "dbo.usp_SplitReportEx", "hr.fn_PeriodCode"};
@@ -385,7 +452,8 @@ private slots:
     connectAndLoad(f, testenv::sqlServerConnectionString(), false);
     focusEntry(f, "sales.USP_SYNC");
     press(Qt::Key_Right);
-    QCOMPARE(childKeys(f, rowOf(f, "sales.USP_SYNC")), (QStringList{"dbo.usp_DeleteDiscountEx", "sales.usp_DeleteCity"}));
+    QCOMPARE(childKeys(f, rowOf(f, "sales.USP_SYNC")),
+             (QStringList{"dbo.usp_DeleteDiscountEx", "sales.usp_DeleteCity"}));
 
     const TPrcInfo* onlyFunctions = f.Catalogue.PrcDict.value("dbo.usp_SaveAccountFull");
     QVERIFY(onlyFunctions);
@@ -441,10 +509,11 @@ private slots:
     QTest::addColumn<QString>("name"); // or as typed
     QTest::addColumn<QString>("code");
     QTest::newRow("dbo procedure: bare name")
-        << "dbo.usp_UnlockPayment" << ""
-        << lines({"declare @RetVal int", "", "exec @RetVal=usp_UnlockPayment", "", "select @RetVal as RetVal"});
+        << "dbo.usp_UnlockPayment"
+        << "" << lines({"declare @RetVal int", "", "exec @RetVal=usp_UnlockPayment", "", "select @RetVal as RetVal"});
     QTest::newRow("procedure of another owner, Cyrillic")
-        << "audit.usp_UnlockLedgerFull_нов" << ""
+        << "audit.usp_UnlockLedgerFull_нов"
+        << ""
         << lines({"declare @RetVal int", "", "exec @RetVal=audit.usp_UnlockLedgerFull_нов", "",
                   "select @RetVal as RetVal"});
     QTest::newRow("dbo function") << "dbo.fn_PeriodDateBatch"
@@ -452,11 +521,10 @@ private slots:
     QTest::newRow("typed function name") << ""
                                          << "sales.fn_DocumentDateByCustomer"
                                          << lines({"select sales.fn_DocumentDateByCustomer()"});
-    QTest::newRow("typed bracketed name") << ""
-                                          << "[dbo].[usp_UnlockPayment]"
-                                          << lines({"declare @RetVal int", "",
-                                                    "exec @RetVal=[dbo].[usp_UnlockPayment]", "",
-                                                    "select @RetVal as RetVal"});
+    QTest::newRow("typed bracketed name")
+        << ""
+        << "[dbo].[usp_UnlockPayment]"
+        << lines({"declare @RetVal int", "", "exec @RetVal=[dbo].[usp_UnlockPayment]", "", "select @RetVal as RetVal"});
   }
   void callCode() {
     TARVENIX_REQUIRE_SQLSERVER();
@@ -478,8 +546,9 @@ private slots:
   // The batch runs as it stands in its window and gives the procedure's return status.
   void callCodeRuns() {
     TARVENIX_REQUIRE_SQLSERVER();
-    TARVENIX_SKIP_ON_STANDIN("the stand-in runs no procedure body and leaves the variable of "
-                             "\"exec @RetVal=name\" null");
+    TARVENIX_SKIP_ON_STANDIN(
+        "the stand-in runs no procedure body and leaves the variable of "
+        "\"exec @RetVal=name\" null");
     TMainForm& f = loaded();
     focusEntry(f, "dbo.usp_UnlockPayment");
     press(Qt::Key_Return, Qt::ControlModifier);
@@ -496,22 +565,24 @@ private slots:
   // shows them.
   void callCodeWithParameters() {
     TARVENIX_REQUIRE_SQLSERVER();
-    TARVENIX_SKIP_ON_STANDIN("the stand-in's sys.all_parameters is empty: every object reads as one without "
-                             "parameters");
+    TARVENIX_SKIP_ON_STANDIN(
+        "the stand-in's sys.all_parameters is empty: every object reads as one without "
+        "parameters");
     TMainForm& f = loaded();
     db::Connection& db = f.Connection.DB;
-    db.execute("create procedure dbo.tvx_calc_order @OrderID int, @Comment nvarchar(100), "
-               "@Total numeric(18,2) output, @Note varchar(max) output as "
-               "select @Total = @OrderID * 1.5, @Note = @Comment + N'!'; return 7");
+    db.execute(
+        "create procedure dbo.tvx_calc_order @OrderID int, @Comment nvarchar(100), "
+        "@Total numeric(18,2) output, @Note varchar(max) output as "
+        "select @Total = @OrderID * 1.5, @Note = @Comment + N'!'; return 7");
     struct Drop {
       db::Connection& db;
       ~Drop() { db.execute("drop procedure dbo.tvx_calc_order"); }
     } drop{db};
     const QString proc = catalogue::ReadRunCode(db, "tvx_calc_order");
-    QCOMPARE(proc, catalogue::BuildRunCode("tvx_calc_order", "P",
-                                           {prm("@OrderID", "int", 4, 10), prm("@Comment", "nvarchar", 200),
-                                            prm("@Total", "numeric", 9, 18, 2, true),
-                                            prm("@Note", "varchar", -1, 0, 0, true)}));
+    QCOMPARE(proc, catalogue::BuildRunCode(
+                       "tvx_calc_order", "P",
+                       {prm("@OrderID", "int", 4, 10), prm("@Comment", "nvarchar", 200),
+                        prm("@Total", "numeric", 9, 18, 2, true), prm("@Note", "varchar", -1, 0, 0, true)}));
     QString filled = proc;
     filled.replace("select @OrderID = null", "select @OrderID = 4").replace("@Comment = null", "@Comment = N'x'");
     QCOMPARE(cursorTrace(db, filled).filter(QRegularExpression("^R ")), QStringList{"R RetVal,Total,Note: 7|6.00|x!"});

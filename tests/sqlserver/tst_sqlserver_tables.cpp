@@ -5,6 +5,7 @@
 // names with a space, "]", "'" and Cyrillic letters.
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QtTest>
@@ -25,10 +26,10 @@ const QString kOdd = QStringLiteral("[dbo].[Счёт O'Brien ]2]");
 const QString kOddView = QStringLiteral("[dbo].[Вид O'Brien ]v]");
 
 // The fixture's tables and views (a real server named for the tests holds the same).
-const QStringList kTables{"[dbo].[customer_cities]", "[dbo].[customers]",   "[dbo].[event_log]",
-                          "[dbo].[items]",           "[dbo].[long_texts]",  "[dbo].[order_lines]",
-                          "[dbo].[orders]",          "[dbo].[products]",    "[dbo].[type_samples]",
-                          "[hr].[vw_Audit4]",        "[sales].[vw_Audit0]", "[dbo].[vw_Price8]",
+const QStringList kTables{"[dbo].[customer_cities]", "[dbo].[customers]",      "[dbo].[event_log]",
+                          "[dbo].[items]",           "[dbo].[long_texts]",     "[dbo].[order_lines]",
+                          "[dbo].[orders]",          "[dbo].[products]",       "[dbo].[type_samples]",
+                          "[hr].[vw_Audit4]",        "[sales].[vw_Audit0]",    "[dbo].[vw_Price8]",
                           "[audit].[vw_City12]",     "[audit].[vw_Payment20]", "[audit].[vw_Salary16]",
                           "[dbo].[Вид O'Brien ]v]",  "[dbo].[Счёт O'Brien ]2]"};
 const int kViews = 8;
@@ -126,7 +127,8 @@ private slots:
                key.contains("[vw_") || key == kOddView || key == QLatin1String("[dbo].[customer_cities]"));
     }
     QStringList owners;
-    for (int i = 0; i < tableprobe::tables(f).cbOwner->count(); ++i) owners << tableprobe::tables(f).cbOwner->itemText(i);
+    for (int i = 0; i < tableprobe::tables(f).cbOwner->count(); ++i)
+      owners << tableprobe::tables(f).cbOwner->itemText(i);
     QCOMPARE(owners.first(), QStringLiteral("<Все>"));
     QVERIFY(owners.contains("dbo"));
   }
@@ -171,20 +173,21 @@ private slots:
     QTest::addColumn<QStringList>("ascending");
     QTest::newRow("space, quote, ] and Cyrillic")
         << kOdd << QStringList{"id", "имя клиента", "it's [x]", "amount"} << 3 << "it's [x]"
-        << "[it's [x]]]" << "имя клиента" << QStringList{"O'Neil ]]", "Ёжик", "Иван"};
+        << "[it's [x]]]"
+        << "имя клиента" << QStringList{"O'Neil ]]", "Ёжик", "Иван"};
     QTest::newRow("view with such names")
         << kOddView << QStringList{"id", "имя клиента", "amount"} << 2 << "имя клиента"
-        << "[имя клиента]" << "id" << QStringList{"3", "1"};
+        << "[имя клиента]"
+        << "id" << QStringList{"3", "1"};
     QTest::newRow("customers") << "[dbo].[customers]"
                                << QStringList{"id", "name", "city", "created", "balance", "active", "notes"} << 200
                                << "id"
                                << "id"
                                << "id" << QStringList{"1", "2", "3"};
-    QTest::newRow("exactly 1000 rows") << "[dbo].[orders]"
-                                       << QStringList{"id", "customer_id", "product_id", "qty", "placed", "total"}
-                                       << 1000 << "id"
-                                       << "id"
-                                       << "id" << QStringList{"1", "2"};
+    QTest::newRow("exactly 1000 rows")
+        << "[dbo].[orders]" << QStringList{"id", "customer_id", "product_id", "qty", "placed", "total"} << 1000 << "id"
+        << "id"
+        << "id" << QStringList{"1", "2"};
     QTest::newRow("view") << "[dbo].[customer_cities]" << QStringList{"id", "name", "city"} << 200 << "id"
                           << "id"
                           << "id" << QStringList{"1"};
@@ -235,6 +238,118 @@ private slots:
     QVERIFY(m_ui->boxes.isEmpty());
   }
 
+  // A table of more rows than are shown: the rest is left unread, and the connection serves
+  // the next statements at once.
+  void moreRowsThanShown() {
+    TARVENIX_REQUIRE_SQLSERVER();
+    TMainForm& f = loaded();
+    db::Connection& db = f.Connection.DB;
+    const QString name = QStringLiteral("tvx_rows_%1").arg(QCoreApplication::applicationPid());
+    db.execute("create table dbo." + name + " (id int not null, note nvarchar(20))");
+    struct Drop {
+      db::Connection& db;
+      QString name;
+      ~Drop() { db.execute("drop table dbo." + name); }
+    } drop{db, name};
+    db.execute("insert into dbo." + name + " select id, N'x' from dbo.orders");
+    db.execute("insert into dbo." + name + " select id + 1000, N'y' from dbo.customers");
+
+    TTableData& data = *tableprobe::tables(f).TableData;
+    TTableRef many;
+    many.Owner = "dbo";
+    many.Name = name;
+    data.ShowData(&many);
+    QVERIFY2(data.DataModel(), qPrintable(m_ui->lastText()));
+    QCOMPARE(data.DataModel()->rowCount(), 1000);
+    ClickTitle(data, "id");
+    QCOMPARE(data.DataModel()->rowCount(), 1000);
+    ClickTitle(data, "id");
+    QCOMPARE(Cell(data, 0, "id"), QString("1200"));
+    focusRow(f, kOdd);
+    QCOMPARE(data.DataModel()->rowCount(), 3);
+    QCOMPARE(db.query("select count(*) from dbo." + name).value(0).value(0).toInt(), 1200);
+    QVERIFY(m_ui->boxes.isEmpty());
+  }
+
+  // sp_columns and sp_table_privileges read the names as patterns: a table whose name holds
+  // "_" and "[" shows its own columns and privileges, and no other table's.
+  void patternCharactersInNames() {
+    TARVENIX_REQUIRE_SQLSERVER();
+    TARVENIX_SKIP_ON_STANDIN("the stand-in's table list holds only the fixture's tables, none that a test creates");
+    TMainForm& f = loaded();
+    db::Connection& db = f.Connection.DB;
+    db.execute("create table dbo.[tvx_a[1]]] (only_here int)");
+    db.execute("create table dbo.tvxXa1 (elsewhere int)");
+    struct Drop {
+      db::Connection& db;
+      ~Drop() {
+        db.execute("drop table dbo.[tvx_a[1]]]");
+        db.execute("drop table dbo.tvxXa1");
+      }
+    } drop{db};
+    f.actRefresh->trigger();
+    showTables(f);
+    for (const char* name : {"mnSPColumns", "mnSPTablePrivileges"}) {
+      TEditForm* w = choose(f, "[dbo].[tvx_a[1]]", name);
+      QVERIFY2(w, name);
+      const QString all = probe::Describe(w).join("\n");
+      QVERIFY2(all.contains("|tvx_a[1]|") && !all.contains("tvxXa1"), qPrintable(all));
+      closeWindow(w);
+    }
+  }
+
+  // "Сохранить в файл" on long values: the whole value, byte for byte; not on short columns.
+  void saveLongValues_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("id");
+    QTest::addColumn<bool>("longValue");
+    QTest::newRow("nvarchar(max), 60,000 characters") << "[dbo].[long_texts]"
+                                                      << "body" << 6 << true;
+    QTest::newRow("nvarchar(max), 4,001 characters") << "[dbo].[long_texts]"
+                                                     << "body" << 4 << true;
+    QTest::newRow("varbinary(max)") << "[dbo].[type_samples]"
+                                    << "vbmax" << 1 << true;
+    QTest::newRow("nvarchar(100)") << "[dbo].[long_texts]"
+                                   << "note" << 6 << false;
+    QTest::newRow("varbinary(16)") << "[dbo].[type_samples]"
+                                   << "vb" << 1 << false;
+    QTest::newRow("int") << "[dbo].[type_samples]"
+                         << "i" << 1 << false;
+  }
+  void saveLongValues() {
+    TARVENIX_REQUIRE_SQLSERVER();
+    QFETCH(QString, key);
+    QFETCH(QString, column);
+    QFETCH(int, id);
+    QFETCH(bool, longValue);
+    TMainForm& f = loaded();
+    focusRow(f, key);
+    TTableData& data = *tableprobe::tables(f).TableData;
+    QVERIFY2(data.DataModel(), qPrintable(m_ui->lastText()));
+    const int row = int(Column(data, "id").indexOf(QString::number(id)));
+    QVERIFY(row >= 0);
+    data.DBGrid->setCurrentIndex(
+        data.DataModel()->index(row, int(data.DataModel()->RecList().ColList.indexOf(column))));
+    data.MenuGridPopup();
+    QCOMPARE(data.mnSaveField->isEnabled(), longValue);
+    if (!longValue) return;
+    const QString path = testenv::tempPath(column + QString::number(id) + ".value");
+    m_ui->fileNames << path;
+    data.mnSaveField->trigger();
+    QVERIFY2(m_ui->boxes.isEmpty(), qPrintable(m_ui->lastText()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const db::Value value =
+        f.Connection.DB
+            .query(QStringLiteral("select %1 from dbo.%2 where id = %3").arg(column, entryOf(f, key)->Name).arg(id))
+            .value(0)
+            .value(0);
+    const QByteArray expected = value.kind() == db::Value::Kind::Bytes ? value.toBytes() : value.toString().toUtf8();
+    QVERIFY(expected.size() > 8000);
+    QVERIFY(file.readAll() == expected);
+  }
+
   // "Показать определение" puts a view's source into a new window, not run; a table has
   // none, and a view no sys.tables row.
   void viewDefinition() {
@@ -272,17 +387,21 @@ private slots:
     QTest::addColumn<bool>("error");           // the server refuses, in red
     QTest::newRow("sp_columns") << kOdd << "mnSPColumns" << QStringList{"COLUMN_NAME", "имя клиента", "it's [x]"}
                                 << false;
-    QTest::newRow("sp_columns of a view") << kOddView << "mnSPColumns"
-                                          << QStringList{"COLUMN_NAME", "Вид O'Brien ]v", "имя клиента"} << false;
+    QTest::newRow("sp_columns, name with _") << "[dbo].[order_lines]"
+                                             << "mnSPColumns" << QStringList{"order_lines", "line_no", "sku"} << false;
+    QTest::newRow("sp_columns of a view")
+        << kOddView << "mnSPColumns" << QStringList{"COLUMN_NAME", "Вид O'Brien ]v", "имя клиента"} << false;
     QTest::newRow("sp_helpindex") << "[dbo].[order_lines]"
                                   << "mnSPIndex" << QStringList{"index_name", "IX_order_lines_qty", "qty(-)"} << false;
-    QTest::newRow("sp_helpindex of a heap")
-        << "[dbo].[event_log]"
-        << "mnSPIndex" << QStringList{"does not have any indexes"} << false;
+    QTest::newRow("sp_helpindex of a heap") << "[dbo].[event_log]"
+                                            << "mnSPIndex" << QStringList{"does not have any indexes"} << false;
     QTest::newRow("sp_helpindex, odd name") << kOdd << "mnSPIndex" << QStringList{"index_name", "id"} << false;
     QTest::newRow("sp_helptrigger") << "[dbo].[order_lines]"
                                     << "mnSPTrigger" << QStringList{"trigger_name", "trg_order_lines_touch"} << false;
     QTest::newRow("sp_table_privileges") << kOdd << "mnSPTablePrivileges" << QStringList{"TABLE_NAME"} << false;
+    QTest::newRow("sp_table_privileges, name with _")
+        << "[dbo].[order_lines]"
+        << "mnSPTablePrivileges" << QStringList{"order_lines|dbo|dbo|SELECT"} << false;
     QTest::newRow("sp_spaceused") << kOdd << "mnSPSpaceUsed" << QStringList{"Счёт O'Brien ]2"} << false;
     QTest::newRow("sp_spaceused of a view") << kOddView << "mnSPSpaceUsed" << QStringList{} << true;
     QTest::newRow("sp_help") << kOdd << "mnSPHelp" << QStringList{"Счёт O'Brien ]2", "Column_name", "it's [x]"}
