@@ -238,6 +238,19 @@ private slots:
     QVERIFY(m_ui->boxes.isEmpty());
   }
 
+  // A view of another owner: its owner goes into the statement as well.
+  void dataOfAnotherOwner() {
+    TARVENIX_REQUIRE_SQLSERVER();
+    TARVENIX_SKIP_ON_STANDIN("the stand-in lists tables and views outside dbo but cannot query them (208)");
+    TMainForm& f = loaded();
+    focusRow(f, "[sales].[vw_Audit0]");
+    TTableData& data = *tableprobe::tables(f).TableData;
+    QVERIFY2(data.DataModel(), qPrintable(m_ui->lastText()));
+    QCOMPARE(data.DataPanel->text(), QString("select top 1000 * from [sales].[vw_Audit0]"));
+    QCOMPARE(data.DataModel()->RecList().ColList, QStringList{"x"});
+    QCOMPARE(Column(data, "x"), QStringList{"1"});
+  }
+
   // A table of more rows than are shown: the rest is left unread, and the connection serves
   // the next statements at once.
   void moreRowsThanShown() {

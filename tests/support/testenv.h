@@ -52,15 +52,15 @@ QString scriptPath(const QString& name);
 } // namespace testenv
 
 // At the start of a SQL Server case: skips it when no SQL Server is named.
-#define TARVENIX_REQUIRE_SQLSERVER()                                                      \
-  do {                                                                                    \
-    if (testenv::sqlServerConnectionString().isEmpty())                                   \
-      QSKIP("no SQL Server: TARVENIX_TEST_SQLSERVER is not set (scripts/test sets it)");  \
+#define TARVENIX_REQUIRE_SQLSERVER()                                                     \
+  do {                                                                                   \
+    if (testenv::sqlServerConnectionString().isEmpty())                                  \
+      QSKIP("no SQL Server: TARVENIX_TEST_SQLSERVER is not set (scripts/test sets it)"); \
   } while (false)
 // Skips a case that asks what only a real SQL Server answers; why names the stand-in's limit.
-#define TARVENIX_SKIP_ON_STANDIN(why)               \
-  do {                                              \
-    if (testenv::sqlServerIsStandin()) QSKIP(why);  \
+#define TARVENIX_SKIP_ON_STANDIN(why)              \
+  do {                                             \
+    if (testenv::sqlServerIsStandin()) QSKIP(why); \
   } while (false)
 
 // Like QTEST_MAIN, with the test environment set up first.
