@@ -9,10 +9,11 @@
 #include "catalogue/cataloguepanel.h"
 #include "catalogue/prctreemodel.h"
 
-inline void connectAndLoad(TMainForm& f, const QString& connection, bool functions = true) {
-  f.Connection.LoadOptions.LoadPrc = true;
+inline void connectAndLoad(TMainForm& f, const QString& connection, bool functions = true, bool procedures = true,
+                           bool system = false) {
+  f.Connection.LoadOptions.LoadPrc = procedures;
   f.Connection.LoadOptions.LoadFun = functions;
-  f.Connection.LoadOptions.LoadSys = false;
+  f.Connection.LoadOptions.LoadSys = system;
   f.Connection.DB.open(connection);
   f.LoadObjList();
   f.OnConnectStateChanged();

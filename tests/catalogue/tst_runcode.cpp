@@ -179,7 +179,7 @@ private slots:
                           "select @ObjName = :ObjName", "",
                           "select @ObjID=object_id,@ObjType=type from sys.all_objects where "
                           "object_id=object_id(@ObjName) and type in('P','FN')",
-                          "if @ObjID is null throw 51000, 'Процедура или функция не найдена в базе данных.', 1;", "",
+                          "if @ObjID is null throw 51000, N'Процедура или функция не найдена в базе данных.', 1;", "",
                           "if exists(select * from sys.all_parameters where object_id=@ObjID)",
                           "    select 1,rtrim(@ObjType) as ObjType,type_name(system_type_id) as PType,* from "
                           "sys.all_parameters where object_id=@ObjID order by parameter_id",
