@@ -442,8 +442,7 @@ private slots:
     QVERIFY2(w, qPrintable(m_ui->lastText()));
     const QStringList shown = probe::Describe(w);
     const QString all = shown.join("\n");
-    // The messages that follow sp_help's last result set are lost on the way (issue 21's first
-    // fault, fixed apart from these cases): remove this line with the fix.
+    // The messages that follow sp_help's last result set are among them.
     for (const QString& text : expected) QVERIFY2(all.contains(text), qPrintable(text + " not in:\n" + all));
     QCOMPARE(!shown.filter(QRegularExpression("^red: ")).isEmpty(), error);
     QVERIFY(m_ui->boxes.isEmpty());
