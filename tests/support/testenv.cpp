@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "platform/settings.h"
 
 namespace testenv {
@@ -122,6 +124,16 @@ QString sqliteConnectionString(const QString& file) {
 
 bool sqliteExec(const QString& file, const QString& sql) {
   return runTool(QStringLiteral("sqlite3"), {"-bail", file}, sql);
+}
+
+bool makeFifo(const QString& path) {
+  QFile::remove(path);
+  return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+bool isFifo(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 QString sourceDir() { return QStringLiteral(TARVENIX_SOURCE_DIR); }
