@@ -10,6 +10,7 @@
 #include "catalogue/snapshot.h"
 #include "platform/fonts.h"
 #include "platform/translation.h"
+#include "platform/ui.h"
 
 int RunTarvenix(int argc, char** argv) {
   // The options are read before the application object exists, so that --help and a wrong
@@ -38,6 +39,9 @@ int RunTarvenix(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(TARVENIX_VERSION));
   platform::installFontSubstitutions();
   platform::installQtTranslation();
+  // An image taken at start-up is a run with nobody at the screen: a box (a missing file, a
+  // failed connection) must not hold it.
+  if (!cl.screenshot.isEmpty()) platform::setUi(&platform::headlessUi());
   TMainForm mainForm;
   mainForm.show();
 

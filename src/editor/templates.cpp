@@ -103,10 +103,9 @@ bool IsSafeName(const QString& name) {
 }
 
 QList<TemplateEntry> Load() {
-  QFile f(ListPath());
-  if (!f.open(QIODevice::ReadOnly)) return {};
+  // A list that cannot be read is no list: the popup stays empty rather than fail.
   try {
-    return Parse(sqlfile::decode(f.readAll()).utf8);
+    return Parse(sqlfile::read(ListPath()).utf8);
   } catch (const sqlfile::Error&) {
     return {};
   }

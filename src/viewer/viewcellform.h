@@ -8,6 +8,7 @@
 #include <memory>
 
 class QAction;
+class QStatusBar;
 class QsciLexerJSON;
 class QsciLexerXML;
 class QsciScintilla;
@@ -22,6 +23,8 @@ public:
 
   QToolBar* ToolBar;
   QsciScintilla* Memo;
+  // Says why a value could not be laid out as XML.
+  QStatusBar* StatusBar;
   QAction* tbCopy;
   QAction* tbSave;
   QAction* tbFind;

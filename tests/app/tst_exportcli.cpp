@@ -80,6 +80,26 @@ private slots:
     QVERIFY2(r.err.contains("tarvenix: ") && r.err.contains(reason), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(out));
   }
+
+  // A workbook is never written over a pipe, also through a link (the export would wait for
+  // a reader for good), and a FILE.sql that is a device is refused rather than read without
+  // end.
+  void specialFiles() {
+    const QString pipe = testenv::tempPath("out.pipe"), link = testenv::tempPath("out-link.xlsx");
+    QVERIFY(testenv::makeFifo(pipe));
+    QVERIFY(QFile::link(pipe, link));
+    const QString sql = sqlFile("one.sql", "select 1 as a");
+    for (const QString& out : {pipe, link}) {
+      const Result r = runProgram({"--connect", testenv::pgConnectionString(m_db), "--export", out, sql});
+      QCOMPARE(r.code, 1);
+      QVERIFY2(r.err.contains("не обычный файл"), qPrintable(r.err));
+      QVERIFY(testenv::isFifo(out));
+    }
+    const Result r = runProgram(
+        {"--connect", testenv::pgConnectionString(m_db), "--export", testenv::tempPath("x.xlsx"), "/dev/zero"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("не обычный файл"), qPrintable(r.err));
+  }
 };
 
 TARVENIX_TEST_MAIN(TestExportCli)

@@ -76,6 +76,8 @@ private slots:
   void quotedCyrillicNames();
   void joinOpensReadOnly();
   void wideColumnAndTextPanel();
+  void columnsFitTheirFirstRows();
+  void specialFilesAreRefused();
   void copyRecordLeavesTheKeyToTheServer();
   void binaryValueSavedAndLoadedBack();
   void largeFileStreamedAndSavedBack();
@@ -266,6 +268,49 @@ void TestLiveQuery::wideColumnAndTextPanel() {
     QCOMPARE(f->DBMemo->toPlainText(), QStringLiteral("a"));
     key(Qt::Key_P, Qt::ControlModifier);
     QVERIFY(!f->DBMemo->isVisible());
+  });
+}
+
+// Titles shorter than the values: each column is as wide as the values of its first rows
+// need (none shows cut), and no wider than 300 pixels.
+void TestLiveQuery::columnsFitTheirFirstRows() {
+  runLive(QStringLiteral("select id as i, name || ' and more words' as n, n * 1000003 as x, note as t "
+                         "from items order by id"),
+          [&](TLiveQueryForm* f) {
+            for (int j = 0; j < f->Model()->columnCount(); ++j) {
+              int need = f->DBGrid->horizontalHeader()->sectionSizeHint(j);
+              for (int r = 0; r < f->Model()->rowCount(); ++r)
+                need = qMax(need, f->DBGrid->sizeHintForIndex(f->Model()->index(r, j)).width());
+              QCOMPARE(f->DBGrid->columnWidth(j), qMin(need, 300));
+            }
+            QVERIFY(f->DBGrid->columnWidth(1) > f->DBGrid->horizontalHeader()->sectionSizeHint(1));
+            QCOMPARE(f->DBGrid->columnWidth(3), 300);
+          });
+}
+
+// "Загрузить из файла" refuses a device or a pipe at once, into a text as into a binary
+// value: nothing waits for a writer or reads without end, and the row keeps its value.
+void TestLiveQuery::specialFilesAreRefused() {
+  const QString pipe = testenv::tempPath(QStringLiteral("value.pipe"));
+  QVERIFY(testenv::makeFifo(pipe));
+  runLive(QStringLiteral("select id, name, data from items order by id"), [&](TLiveQueryForm* f) {
+    f->DBGrid->setCurrentIndex(f->Model()->index(1, 1));
+    f->actEdit->trigger();
+    for (int column : {1, 2}) {
+      for (const QString& path : {QStringLiteral("/dev/zero"), pipe}) {
+        f->DBGrid->setCurrentIndex(f->Model()->index(1, column));
+        f->MenuGridPopup();
+        QVERIFY(f->mnLoadField->isEnabled());
+        m_ui->fileNames = {path};
+        m_ui->boxes.clear();
+        f->mnLoadField->trigger();
+        QCOMPARE(m_ui->boxes.size(), 1);
+        QVERIFY2(m_ui->lastText().contains(QStringLiteral("не обычный файл")), qPrintable(m_ui->lastText()));
+      }
+    }
+    QVERIFY(!f->Model()->PendingFile(1, 2));
+    QCOMPARE(cell(f, 1, 1), QStringLiteral("b"));
+    m_ui->answers = {QMessageBox::No};
   });
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "platform/settings.h"
 
 namespace testenv {
@@ -135,6 +137,16 @@ QString sqlServerLogTail(int lines) {
   f.seek(qMax<qint64>(0, size - 64 * 1024));
   const QStringList all = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
   return all.mid(qMax<qsizetype>(0, all.size() - lines)).join(QLatin1Char('\n'));
+}
+
+bool makeFifo(const QString& path) {
+  QFile::remove(path);
+  return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+bool isFifo(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 QString sourceDir() { return QStringLiteral(TARVENIX_SOURCE_DIR); }

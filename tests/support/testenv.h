@@ -16,6 +16,10 @@ QString tempPath(const QString& name);
 // Writes a file of size bytes in a pattern that repeats neither within a 1 MB piece nor from
 // one piece to the next (so a piece sent twice or out of order shows); gives its md5 in hex.
 QByteArray writePatternFile(const QString& path, qint64 size);
+// A named pipe at path (nobody writes to it), for the program to refuse; and whether one is
+// still there, not replaced by a file.
+bool makeFifo(const QString& path);
+bool isFifo(const QString& path);
 
 // Driver names registered in our own odbcinst.ini.
 inline const char* const PgDriver = "PostgreSQL Unicode";
