@@ -16,6 +16,8 @@
 #include "editor/editform.h"
 #include "editor/synedit.h"
 #include "platform/fonts.h"
+#include "platform/memory.h"
+#include "platform/ui.h"
 #include "results/resultgrid.h"
 #include "results/resultpanel.h"
 
@@ -40,6 +42,28 @@ class Reader : public QObject {
   Q_OBJECT
 public slots:
   void open(const QUrl& url) { QFile::remove(url.toLocalFile()); }
+};
+
+// The user closing the window: "Нет" to saving its text; any other box is a failure.
+class TUser : public platform::Ui {
+public:
+  QMessageBox::StandardButton message(QWidget*, const QString&, const QString& text, QMessageBox::Icon,
+                                      QMessageBox::StandardButtons buttons, QMessageBox::StandardButton) override {
+    if (!buttons.testFlag(QMessageBox::No)) {
+      std::fprintf(stderr, "window-loop: %s\n", qPrintable(text));
+      fail("a step");
+    }
+    return QMessageBox::No;
+  }
+  std::optional<QString> input(QWidget*, const QString&, const QString&, const QString&) override { fail("a step"); }
+  QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { fail("a step"); }
+  QString saveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override {
+    fail("a step");
+  }
+  bool chooseFont(QWidget*, QFont&) override { fail("a step"); }
+  bool chooseColor(QWidget*, QColor&) override { fail("a step"); }
+  int exec(QDialog*) override { fail("a step"); }
+  void beep() override {}
 };
 
 // Lets the events of the last steps run, deferred deletions included, as the event loop
@@ -74,7 +98,9 @@ void loop(TMainForm& main, int n) {
 int main(int argc, char** argv) {
   testenv::init();
   QApplication app(argc, argv);
+  // What the program's start-up does.
   platform::installFontSubstitutions();
+  platform::boundProcessMemory();
   catbench::pgEnsureTable(kDatabase, "loop_rows",
                           QStringLiteral("create table loop_rows as select g as id, 'name ' || g as name, "
                                          "(g / 7.0)::numeric(12,2) as amount, "
@@ -83,6 +109,8 @@ int main(int argc, char** argv) {
                               .arg(kRows));
   Reader reader;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &reader, "open");
+  TUser user;
+  platform::setUi(&user);
   TMainForm main;
   main.resize(1200, 800);
   main.show();
@@ -98,6 +126,7 @@ int main(int argc, char** argv) {
   for (int n = 1; n <= kLoops; ++n) {
     loop(main, kWarmUp + n);
     if (n == kLoops / 2) half = residentMegabytes();
+    if (n % 20 == 0) std::fprintf(stderr, "window-loop: %d loops: %.1f MB\n", n, residentMegabytes());
   }
   const double end = residentMegabytes();
   const double firstGrowth = (half - start) * 1024 / (kLoops / 2), secondGrowth = (end - half) * 1024 / (kLoops / 2);

@@ -9,6 +9,7 @@
 #include "app/mainform.h"
 #include "catalogue/snapshot.h"
 #include "platform/fonts.h"
+#include "platform/memory.h"
 #include "platform/translation.h"
 #include "platform/ui.h"
 
@@ -39,6 +40,7 @@ int RunTarvenix(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(TARVENIX_VERSION));
   platform::installFontSubstitutions();
   platform::installQtTranslation();
+  platform::boundProcessMemory();
   // An image taken at start-up is a run with nobody at the screen: a box (a missing file, a
   // failed connection) must not hold it.
   if (!cl.screenshot.isEmpty()) platform::setUi(&platform::headlessUi());
