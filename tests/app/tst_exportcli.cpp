@@ -88,14 +88,14 @@ private slots:
     const QString pipe = testenv::tempPath("out.pipe"), link = testenv::tempPath("out-link.xlsx");
     QVERIFY(testenv::makeFifo(pipe));
     QVERIFY(QFile::link(pipe, link));
-    const QString sql = sqlFile("one.sql", "select 1 as a");
+    const QString sql = programrun::file("one.sql", "select 1 as a");
     for (const QString& out : {pipe, link}) {
-      const Result r = runProgram({"--connect", testenv::pgConnectionString(m_db), "--export", out, sql});
+      const Result r = programrun::run({"--connect", testenv::pgConnectionString(m_db), "--export", out, sql});
       QCOMPARE(r.code, 1);
       QVERIFY2(r.err.contains("не обычный файл"), qPrintable(r.err));
       QVERIFY(testenv::isFifo(out));
     }
-    const Result r = runProgram(
+    const Result r = programrun::run(
         {"--connect", testenv::pgConnectionString(m_db), "--export", testenv::tempPath("x.xlsx"), "/dev/zero"});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains("не обычный файл"), qPrintable(r.err));
