@@ -55,7 +55,7 @@ void TEditForm::InstallRunner() {
   });
 }
 
-void TEditForm::RunQuery(const QString& SQL) {
+void TEditForm::RunQuery(const QString& SQL, std::optional<db::PlanKind> plan) {
   if (Process) return;
   actSQLExecute->setEnabled(false);
   actLiveQuery->setEnabled(false);
@@ -63,7 +63,7 @@ void TEditForm::RunQuery(const QString& SQL) {
   ShowPanel(false);
   SynEdit->setFocus();
   SynEdit->viewport()->setCursor(Qt::BusyCursor);
-  Process = Runner->Start(SQL);
+  Process = Runner->Start(SQL, plan);
 }
 
 void TEditForm::actSQLExecuteExecute() { RunQuery(SqlText(SynEdit)); }
