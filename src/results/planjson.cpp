@@ -79,7 +79,8 @@ QStringList Warnings(const QJsonObject& o) {
   return warnings;
 }
 
-void ReadNode(const QJsonObject& o, TPlanNode& node) {
+// processes: how many processes run the node side by side (those of the Gather above it).
+void ReadNode(const QJsonObject& o, double processes, TPlanNode& node) {
   node.Operator = OperatorName(o);
   node.Object = ObjectName(o);
   node.Details = Details(o);
@@ -91,8 +92,9 @@ void ReadNode(const QJsonObject& o, TPlanNode& node) {
   node.ActExecutions = loops;
   // Rows and time are given per loop, as averages; a node that never ran has neither.
   node.ActRows = loops > 0 ? o.value(QLatin1String("Actual Rows")).toDouble(0) : 0;
+  // Loops one after another add up; the loops of parallel processes run at the same time.
   const double time = o.value(QLatin1String("Actual Total Time")).toDouble(-1);
-  if (time >= 0) node.TimeMs = time * loops;
+  if (time >= 0) node.TimeMs = time * qMax(1.0, loops / processes);
 }
 
 void ReadNotes(const QJsonObject& top, TPlan& plan) {
@@ -115,15 +117,23 @@ void ReadNotes(const QJsonObject& top, TPlan& plan) {
 // The operators of one plan, parents first; a stack instead of recursion, so that no depth
 // the reader accepts can exhaust ours.
 void ReadTree(const QJsonObject& root, TPlan& plan) {
-  std::vector<std::pair<QJsonObject, int>> stack{{root, -1}};
+  struct Pending {
+    QJsonObject o;
+    int parent;
+    double processes;
+  };
+  std::vector<Pending> stack{{root, -1, 1}};
   while (!stack.empty()) {
-    auto [o, parent] = std::move(stack.back());
+    const Pending p = std::move(stack.back());
     stack.pop_back();
-    const int index = plan.AddNode(parent);
-    ReadNode(o, plan.Nodes[size_t(index)]);
+    const int index = plan.AddNode(p.parent);
+    ReadNode(p.o, p.processes, plan.Nodes[size_t(index)]);
     plan.Actual = plan.Actual || plan.Nodes[size_t(index)].ActExecutions >= 0;
-    const QJsonArray children = o.value(QLatin1String("Plans")).toArray();
-    for (qsizetype i = children.size(); i-- > 0;) stack.emplace_back(children[i].toObject(), index);
+    // Under a Gather the workers and the leader run the same nodes.
+    const double launched = p.o.value(QLatin1String("Workers Launched")).toDouble(-1);
+    const double processes = launched >= 0 ? launched + 1 : p.processes;
+    const QJsonArray children = p.o.value(QLatin1String("Plans")).toArray();
+    for (qsizetype i = children.size(); i-- > 0;) stack.push_back({children[i].toObject(), index, processes});
   }
 }
 

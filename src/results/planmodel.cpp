@@ -15,7 +15,10 @@ QString Rows(double rows) {
   return QLocale().toString(rows, 'f', whole ? 0 : rows < 10 ? 2 : 1);
 }
 
-QString Milliseconds(double ms) { return QLocale().toString(ms, 'f', ms < 10 ? 3 : ms < 1000 ? 1 : 0); }
+QString Milliseconds(double ms) {
+  const bool whole = ms == qint64(ms) || ms >= 1000;
+  return QLocale().toString(ms, 'f', whole ? 0 : ms < 10 ? 3 : 1);
+}
 
 } // namespace
 

@@ -48,6 +48,9 @@ TPlanView::TPlanView(TResultPanel* panel, std::unique_ptr<TPlan> plan, int numbe
   Heading->setTextFormat(Qt::RichText);
   Heading->setContentsMargins(4, 2, 4, 2);
   Heading->setAutoFillBackground(true);
+  // A long statement is cut at the panel's edge (the tooltip has it whole) rather than
+  // widening the panel.
+  Heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   QPalette pal = Heading->palette();
   pal.setColor(QPalette::Window, palette().color(QPalette::ToolTipBase));
   Heading->setPalette(pal);
@@ -62,7 +65,8 @@ TPlanView::TPlanView(TResultPanel* panel, std::unique_ptr<TPlan> plan, int numbe
   Tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   Tree->setAllColumnsShowFocus(true);
   Tree->setExpandsOnDoubleClick(true);
-  Tree->header()->setStretchLastSection(true);
+  // The figures stay next to the operators, however wide the panel.
+  Tree->header()->setStretchLastSection(false);
   m_model = new TPlanModel(*m_plan, this);
   Tree->setModel(m_model);
   for (int c = 0; c < TPlanModel::ColumnCount; ++c) Tree->setColumnHidden(c, !m_model->ColumnUsed(c));
@@ -83,7 +87,9 @@ TPlanView::TPlanView(TResultPanel* panel, std::unique_ptr<TPlan> plan, int numbe
   FillHeading();
   Tree->expandAll();
   FitColumns();
-  if (m_model->rowCount() > 0) Tree->setCurrentIndex(m_model->index(0, 0));
+  // The focus on the first operator, unselected: its marks stay visible until the user moves.
+  if (m_model->rowCount() > 0)
+    Tree->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::NoUpdate);
 }
 
 TPlanView::~TPlanView() = default;

@@ -160,8 +160,9 @@ private slots:
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("plan");
     QTest::addColumn<QStringList>("notes");
-    // Rows and time per loop in the server's text: rows stay per loop, time is for all loops;
-    // a node that never ran has nothing to compare.
+    // Rows and time per loop in the server's text: rows stay per loop; time adds up over the
+    // loops of one process, not over the parallel processes under a Gather; a node that never
+    // ran has nothing to compare.
     QTest::newRow("update") << "update.json"
                             << QStringList{"ModifyTable (Update) [orders] est=0 act=0x1 0.0% time=2.48",
                                            "  Hash Join (Inner) est=10 act=250x1 23.1% time=1.9 * !25",
@@ -175,11 +176,11 @@ private slots:
     QTest::newRow("select") << "select.json"
                             << QStringList{"Gather est=1000 act=1000x1 11.1% time=95 {Запущено параллельных "
                                            "процессов: 1 из 2}",
-                                           "  Sort est=500 act=500x2 22.2% time=160 * {Сортировка на диске: 5000 КБ}",
-                                           "    Nested Loop (Inner) est=500 act=500x2 49.9% time=60 *",
-                                           "      Seq Scan [orders o] est=500 act=500x2 16.7% time=10 *",
+                                           "  Sort est=500 act=500x2 22.2% time=80 * {Сортировка на диске: 5000 КБ}",
+                                           "    Nested Loop (Inner) est=500 act=500x2 49.9% time=30 *",
+                                           "      Seq Scan [orders o] est=500 act=500x2 16.7% time=5 *",
                                            "      Index Only Scan [customers c (customers_pkey)] est=1 act=1x1000 0.0% "
-                                           "time=4",
+                                           "time=2",
                                            "      Seq Scan [products p] est=1 act=0x0 0.0% time=0"}
                             << QStringList{"Планирование: 0.250 мс", "Выполнение: 96.500 мс"};
     QTest::newRow("estimated") << "estimated.json"
