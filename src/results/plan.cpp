@@ -48,18 +48,6 @@ void TPlan::Finish() {
   }
 }
 
-bool TPlan::HasActual() const {
-  return std::any_of(Nodes.begin(), Nodes.end(), [](const TPlanNode& n) { return n.ActRows >= 0; });
-}
-
-bool TPlan::HasCost() const {
-  return std::any_of(Nodes.begin(), Nodes.end(), [](const TPlanNode& n) { return n.CostShare >= 0; });
-}
-
-bool TPlan::HasEstimates() const {
-  return std::any_of(Nodes.begin(), Nodes.end(), [](const TPlanNode& n) { return n.EstRows >= 0; });
-}
-
 QString TPlan::FileSuffix() const {
   return TextFormat == Format::Xml ? QStringLiteral("sqlplan") : QStringLiteral("json");
 }

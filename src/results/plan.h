@@ -65,12 +65,6 @@ public:
   int AddNode(int parent);
   // Works out the cost shares and the marks once every operator is in.
   void Finish();
-  // Whether any operator has the figures of a run, a cost, a count of rows.
-  bool HasActual() const;
-  bool HasCost() const;
-  bool HasEstimates() const;
-  // The raw text laid out for reading: JSON indented; XML as it is (the viewer lays it out).
-  QString ReadableText() const;
   // The file kind to save it as: "sqlplan" or "json".
   QString FileSuffix() const;
 };

@@ -11,44 +11,66 @@ namespace {
 
 QString Number(double value) { return QLocale().toString(value, 'f', value == qint64(value) ? 0 : 3); }
 
-QString OperatorName(const QJsonObject& o) {
-  QString name = o.value(QLatin1String("Node Type")).toString();
-  if (o.value(QLatin1String("Scan Direction")).toString() == QLatin1String("Backward"))
-    name += QStringLiteral(" Backward");
+// A plan node and its kind. A lookup by name walks the node's members one by one, every one
+// of them for a key the node lacks, so a node is asked only for what its kind can have:
+// asking every node for every key made reading ten thousand nodes slower than parsing them.
+struct Node {
+  const QJsonObject& o;
+  QString type;
+  QJsonValue Value(const char* key) const { return o.value(QLatin1String(key)); }
+  QString Text(const char* key) const { return Value(key).toString(); }
+  double Number(const char* key, double absent = -1) const { return Value(key).toDouble(absent); }
+  bool Is(const char* kind) const { return type.contains(QLatin1String(kind)); }
+  bool Joins() const { return Is("Join") || type == QLatin1String("Nested Loop"); }
+  bool UsesIndex() const { return Is("Index"); }
+};
+
+QString OperatorName(const Node& n) {
+  QString name = n.type;
+  if (n.UsesIndex() && n.Text("Scan Direction") == QLatin1String("Backward")) name += QStringLiteral(" Backward");
   // What kind of the operator it is, where the node type leaves that open.
-  for (const char* key : {"Join Type", "Strategy", "Operation", "Command"}) {
-    const QString kind = o.value(QLatin1String(key)).toString();
-    if (!kind.isEmpty()) {
-      name += QStringLiteral(" (%1)").arg(kind);
-      break;
-    }
-  }
+  const char* kind = n.Joins()                              ? "Join Type"
+                   : n.Is("Aggregate")                      ? "Strategy"
+                   : n.type == QLatin1String("SetOp")       ? "Command"
+                   : n.type == QLatin1String("ModifyTable") ? "Operation"
+                                                            : nullptr;
+  const QString text = kind ? n.Text(kind) : QString();
+  if (!text.isEmpty()) name += QStringLiteral(" (%1)").arg(text);
   return name;
 }
 
-QString ObjectName(const QJsonObject& o) {
-  QString name = o.value(QLatin1String("Relation Name")).toString();
-  for (const char* key : {"CTE Name", "Function Name", "Table Function Name"})
-    if (name.isEmpty()) name = o.value(QLatin1String(key)).toString();
-  const QString alias = o.value(QLatin1String("Alias")).toString();
-  const QString schema = o.value(QLatin1String("Schema")).toString();
-  QString relation = schema.isEmpty() || name.isEmpty() ? name : schema + QLatin1Char('.') + name;
+QString ObjectName(const Node& n) {
+  QString name = n.Is("CTE")           ? n.Text("CTE Name")
+               : n.Is("Function Scan") ? n.Text(n.Is("Table") ? "Table Function Name" : "Function Name")
+                                       : n.Text("Relation Name");
+  const QString alias = n.Text("Alias");
+  const QString schema = name.isEmpty() ? QString() : n.Text("Schema");
+  QString relation = schema.isEmpty() ? name : schema + QLatin1Char('.') + name;
   // The alias where the statement gave one of its own.
   if (relation.isEmpty()) relation = alias;
   else if (!alias.isEmpty() && alias != name)
     relation += QLatin1Char(' ') + alias;
-  const QString index = o.value(QLatin1String("Index Name")).toString();
+  const QString index = n.UsesIndex() ? n.Text("Index Name") : QString();
   if (!index.isEmpty()) relation += relation.isEmpty() ? index : QStringLiteral(" (%1)").arg(index);
   return relation;
 }
 
-QString Details(const QJsonObject& o) {
+QString Details(const Node& n) {
   QStringList lines;
-  const QString subplan = o.value(QLatin1String("Subplan Name")).toString();
-  if (!subplan.isEmpty()) lines << subplan;
-  for (const char* key : {"Index Cond", "Recheck Cond", "Hash Cond", "Merge Cond", "Join Filter", "Filter", "Sort Key",
-                          "Group Key", "Rows Removed by Filter", "Rows Removed by Join Filter", "Sort Method"}) {
-    const QJsonValue v = o.value(QLatin1String(key));
+  const QString relationship = n.Text("Parent Relationship");
+  if (relationship == QLatin1String("InitPlan") || relationship == QLatin1String("SubPlan"))
+    lines << n.Text("Subplan Name");
+  std::vector<const char*> keys;
+  if (n.UsesIndex()) keys.push_back("Index Cond");
+  if (n.Is("Bitmap Heap")) keys.push_back("Recheck Cond");
+  if (n.type == QLatin1String("Hash Join")) keys.push_back("Hash Cond");
+  if (n.type == QLatin1String("Merge Join")) keys.push_back("Merge Cond");
+  if (n.Joins()) keys.insert(keys.end(), {"Join Filter", "Rows Removed by Join Filter"});
+  keys.insert(keys.end(), {"Filter", "Rows Removed by Filter"});
+  if (n.Is("Sort") || n.type == QLatin1String("Gather Merge")) keys.insert(keys.end(), {"Sort Key", "Sort Method"});
+  if (n.Is("Aggregate") || n.type == QLatin1String("Group")) keys.push_back("Group Key");
+  for (const char* key : keys) {
+    const QJsonValue v = n.Value(key);
     if (v.isUndefined()) continue;
     QString text;
     if (v.isArray()) {
@@ -64,36 +86,37 @@ QString Details(const QJsonObject& o) {
 }
 
 // What the plan shows of memory that ran short and of parallel workers that never came.
-QStringList Warnings(const QJsonObject& o) {
+QStringList Warnings(const Node& n) {
   QStringList warnings;
-  auto number = [&o](const char* key) { return o.value(QLatin1String(key)).toDouble(-1); };
-  if (o.value(QLatin1String("Sort Space Type")).toString() == QLatin1String("Disk"))
-    warnings << QStringLiteral("Сортировка на диске: %1 КБ").arg(Number(number("Sort Space Used")));
-  if (number("Hash Batches") > 1)
-    warnings << QStringLiteral("Хеш-таблица не уместилась в памяти: %1 пакетов").arg(Number(number("Hash Batches")));
-  if (number("Disk Usage") > 0)
-    warnings << QStringLiteral("Агрегирование на диске: %1 КБ").arg(Number(number("Disk Usage")));
-  const double planned = number("Workers Planned"), launched = number("Workers Launched");
-  if (launched >= 0 && launched < planned)
-    warnings << QStringLiteral("Запущено параллельных процессов: %1 из %2").arg(Number(launched), Number(planned));
+  if (n.Is("Sort") && n.Text("Sort Space Type") == QLatin1String("Disk"))
+    warnings << QStringLiteral("Сортировка на диске: %1 КБ").arg(Number(n.Number("Sort Space Used")));
+  if (n.type == QLatin1String("Hash") && n.Number("Hash Batches") > 1)
+    warnings << QStringLiteral("Хеш-таблица не уместилась в памяти: %1 пакетов").arg(Number(n.Number("Hash Batches")));
+  if (n.Is("Aggregate") && n.Number("Disk Usage") > 0)
+    warnings << QStringLiteral("Агрегирование на диске: %1 КБ").arg(Number(n.Number("Disk Usage")));
+  if (n.Is("Gather")) {
+    const double planned = n.Number("Workers Planned"), launched = n.Number("Workers Launched");
+    if (launched >= 0 && launched < planned)
+      warnings << QStringLiteral("Запущено параллельных процессов: %1 из %2").arg(Number(launched), Number(planned));
+  }
   return warnings;
 }
 
 // processes: how many processes run the node side by side (those of the Gather above it).
-void ReadNode(const QJsonObject& o, double processes, TPlanNode& node) {
-  node.Operator = OperatorName(o);
-  node.Object = ObjectName(o);
-  node.Details = Details(o);
-  node.EstRows = o.value(QLatin1String("Plan Rows")).toDouble(-1);
-  node.SubtreeCost = o.value(QLatin1String("Total Cost")).toDouble(-1);
-  node.Warnings = Warnings(o);
-  const double loops = o.value(QLatin1String("Actual Loops")).toDouble(-1);
+void ReadNode(const Node& n, double processes, TPlanNode& node) {
+  node.Operator = OperatorName(n);
+  node.Object = ObjectName(n);
+  node.Details = Details(n);
+  node.EstRows = n.Number("Plan Rows");
+  node.SubtreeCost = n.Number("Total Cost");
+  node.Warnings = Warnings(n);
+  const double loops = n.Number("Actual Loops");
   if (loops < 0) return;
   node.ActExecutions = loops;
   // Rows and time are given per loop, as averages; a node that never ran has neither.
-  node.ActRows = loops > 0 ? o.value(QLatin1String("Actual Rows")).toDouble(0) : 0;
+  node.ActRows = loops > 0 ? n.Number("Actual Rows", 0) : 0;
   // Loops one after another add up; the loops of parallel processes run at the same time.
-  const double time = o.value(QLatin1String("Actual Total Time")).toDouble(-1);
+  const double time = n.Number("Actual Total Time");
   if (time >= 0) node.TimeMs = time * qMax(1.0, loops / processes);
 }
 
@@ -127,12 +150,13 @@ void ReadTree(const QJsonObject& root, TPlan& plan) {
     const Pending p = std::move(stack.back());
     stack.pop_back();
     const int index = plan.AddNode(p.parent);
-    ReadNode(p.o, p.processes, plan.Nodes[size_t(index)]);
+    const Node n{p.o, p.o.value(QLatin1String("Node Type")).toString()};
+    ReadNode(n, p.processes, plan.Nodes[size_t(index)]);
     plan.Actual = plan.Actual || plan.Nodes[size_t(index)].ActExecutions >= 0;
     // Under a Gather the workers and the leader run the same nodes.
-    const double launched = p.o.value(QLatin1String("Workers Launched")).toDouble(-1);
+    const double launched = n.Is("Gather") ? n.Number("Workers Launched") : -1;
     const double processes = launched >= 0 ? launched + 1 : p.processes;
-    const QJsonArray children = p.o.value(QLatin1String("Plans")).toArray();
+    const QJsonArray children = n.Value("Plans").toArray();
     for (qsizetype i = children.size(); i-- > 0;) stack.push_back({children[i].toObject(), index, processes});
   }
 }

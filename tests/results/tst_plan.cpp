@@ -197,7 +197,7 @@ private slots:
     QVERIFY2(plan.Error.isEmpty(), qPrintable(plan.Error));
     QCOMPARE(plan.Statement, QString("the statement"));
     QCOMPARE(plan.TextFormat, TPlan::Format::Json);
-    QCOMPARE(plan.Actual, plan.HasActual());
+    QCOMPARE(plan.Actual, plan.Nodes.front().ActExecutions >= 0);
     QTEST(describe(plan), "plan");
     QTEST(plan.Notes, "notes");
   }
