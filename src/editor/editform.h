@@ -250,6 +250,8 @@ public:
   // Runs SQL on the worker (for its execution plans with plan); does nothing while the
   // window runs.
   void RunQuery(const QString& SQL, std::optional<db::PlanKind> plan = std::nullopt);
+  // What a run takes: the selection as it is at the moment of the run, else the whole text.
+  QString QueryText() const;
   void actSQLExecuteExecute();
   void actSQLStopExecute();
   // Opens the live query window for SQL on the main connection, modally; an error of the

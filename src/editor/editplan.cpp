@@ -49,12 +49,12 @@ void TEditForm::UpdatePlanActions() {
 
 void TEditForm::actEstimatedPlanExecute() {
   if (!actEstimatedPlan->isEnabled()) return;
-  RunQuery(SynEdit->hasSelectedText() ? SynEdit->selectedText() : SynEdit->text(), db::PlanKind::Estimated);
+  RunQuery(QueryText(), db::PlanKind::Estimated);
 }
 
 void TEditForm::actActualPlanExecute() {
   if (!actActualPlan->isEnabled()) return;
-  RunQuery(SynEdit->hasSelectedText() ? SynEdit->selectedText() : SynEdit->text(), db::PlanKind::Actual);
+  RunQuery(QueryText(), db::PlanKind::Actual);
 }
 
 void TEditForm::AddPlan(std::unique_ptr<TPlan> plan) { Panel->AddPlan(std::move(plan)); }

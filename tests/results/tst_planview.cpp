@@ -9,53 +9,21 @@
 
 #include "app/mainform.h"
 #include "db/connection.h"
-#include "resultprobe.h"
-#include "results/planmodel.h"
-#include "results/planview.h"
+#include "planprobe.h"
 #include "scriptedui.h"
 #include "testenv.h"
 #include "viewer/viewcellform.h"
 
+using planprobe::kActual;
+using planprobe::kEstimated;
+
 namespace {
 
-const QKeyCombination kEstimated(Qt::ShiftModifier | Qt::ControlModifier, Qt::Key_M);
-const QKeyCombination kActual(Qt::ControlModifier, Qt::Key_M);
 const QString kUndone = "green: Изменения данных отменены: план получен в транзакции, которая откачена.";
 
-// "plan <caption>: operator [object], ..." in the order the tree shows them, then the error.
-QString describePlan(TPlanView* view) {
-  QStringList ops;
-  const TPlanModel* model = view->Model();
-  for (QModelIndex i = model->index(0, 0); i.isValid(); i = view->Tree->indexBelow(i)) {
-    const QString object = model->index(i.row(), TPlanModel::Object, i.parent()).data().toString();
-    ops << i.data().toString() + (object.isEmpty() ? QString() : " [" + object + "]");
-  }
-  QString text = "plan " + view->Caption() + ": " + ops.join(", ");
-  if (!view->Plan().Error.isEmpty()) text += " / " + view->Plan().Error;
-  return text;
-}
-
-QStringList describe(TEditForm* w) {
-  QStringList out;
-  for (QWidget* control : std::as_const(w->Panel->CompList))
-    out << (qobject_cast<TPlanView*>(control) ? describePlan(static_cast<TPlanView*>(control))
-                                              : probe::Describe(control));
-  return out;
-}
-
-TPlanView* planAt(TEditForm* w, int i) { return qobject_cast<TPlanView*>(w->Panel->CompList.value(i)); }
-
-// Types the text into the editor and presses the key there; true once the run is over.
-bool press(TEditForm* w, const QString& sql, QKeyCombination key, int timeoutMs = 30000) {
-  w->SynEdit->setText(sql);
-  QApplication::setActiveWindow(w->window());
-  w->SynEdit->setFocus();
-  QTest::keyClick(w->SynEdit, key.key(), key.keyboardModifiers());
-  QElapsedTimer t;
-  t.start();
-  while (w->Process && t.elapsed() < timeoutMs) QTest::qWait(5);
-  return !w->Process;
-}
+QStringList describe(TEditForm* w) { return planprobe::Describe(w); }
+TPlanView* planAt(TEditForm* w, int i) { return planprobe::PlanAt(w, i); }
+bool press(TEditForm* w, const QString& sql, QKeyCombination key) { return planprobe::Press(w, sql, key); }
 
 QByteArray readFile(const QString& path) {
   QFile f(path);
