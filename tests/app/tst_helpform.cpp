@@ -165,7 +165,7 @@ private slots:
     QVERIFY(html.contains("<h3><font color=\"#0000ff\">Горячие клавиши</font></h3>"));
     QCOMPARE(html.count("<h4 align=\"center\">"), 6);
     QCOMPARE(html.count("<table align=\"center\" width=\"500\" border=\"1\" cellspacing=\"1\" cellpadding=\"1\">"), 6);
-    QCOMPARE(html.count("<td><b><font color=\"#006666\">"), 79);
+    QCOMPARE(html.count("<td><b><font color=\"#006666\">"), 81);
   }
 
   void window() {
