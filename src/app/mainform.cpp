@@ -342,6 +342,8 @@ void TMainForm::actNewExecute() {
 void TMainForm::WireResults(TEditForm* form) {
   // Enter or a double click in any grid shows the value in the one viewer.
   connect(form->Panel, &TResultPanel::ViewCellRequested, ViewCellForm, &TViewCellForm::ShowCell);
+  // Enter in a plan view shows the plan's text there, laid out.
+  connect(form->Panel, &TResultPanel::PlanTextRequested, ViewCellForm, &TViewCellForm::ShowDocument);
 }
 
 TEditForm* TMainForm::NewEditFormWithText(const QString& text) {

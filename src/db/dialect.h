@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/planbatch.h"
+
 namespace db {
 
 // What the catalogue of procedures and functions takes in (the connection dialog's options).
@@ -134,6 +136,14 @@ public:
   virtual QString tableSelectText(const QString& owner, const QString& name, const QStringList& columns) const;
   // One row whose first column is the view's source text (null when the server has none).
   virtual QString viewDefinitionQuery(const QString& owner, const QString& name, qint64 objectId) const = 0;
+
+  // --- execution plans (db/dialect_plan.cpp) ---
+  virtual bool givesPlan(PlanKind kind) const = 0;
+  // How the batch is run for its plan. inTransaction: the session is inside a transaction of
+  // the user's, as openTransactionQuery() told, where the plan's steps must not end it.
+  virtual PlanBatch planBatch(const QString& batch, PlanKind kind, bool inTransaction) const = 0;
+  // One row, one column, true inside a transaction; empty where planBatch never asks.
+  virtual QString openTransactionQuery() const { return {}; }
 
 protected:
   // Whether a bare column name reads as itself: letters, digits and "_", no reserved word.

@@ -32,6 +32,7 @@
 namespace {
 
 const QString SqlFilter = QStringLiteral("Файлы SQL (*.sql);;Все файлы (*)");
+const QString OpenFilter = QStringLiteral("Файлы SQL (*.sql);;Планы выполнения (*.sqlplan *.json);;Все файлы (*)");
 
 // A menu item with a caption of its own (the key in the short-cut column) that runs an
 // action and is enabled exactly when the action is.
@@ -98,6 +99,7 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
   connect(SynEdit, &QsciScintilla::modificationChanged, this, &TEditForm::SynEditStatusChange);
   ShowStatusBarInfo();
   InstallRunner();
+  CreatePlans();
   connect(actExportToExcel, &QAction::triggered, this, &TEditForm::ExportToExcel);
   connect(Panel, &TResultPanel::Shown, actExportToExcel, &QAction::setEnabled);
   // Shift+F4 in a grid exports like the window's own command.
@@ -588,9 +590,13 @@ bool TEditForm::OpenFile(const QString& AFileName) {
 }
 
 void TEditForm::actOpenExecute() {
-  const QString path = platform::ui().openFileName(this, QStringLiteral("Открыть файл"), QString(), SqlFilter);
-  // The file's text takes the place of the window's: nothing unsaved goes unasked.
-  if (!path.isEmpty() && AskToSave()) OpenFile(path);
+  const QString path = platform::ui().openFileName(this, QStringLiteral("Открыть файл"), QString(), OpenFilter);
+  if (path.isEmpty()) return;
+  // A plan goes into the result panel and leaves the text alone; a file's text takes the
+  // place of the window's, so nothing unsaved goes unasked.
+  if (IsPlanFile(path)) OpenPlanFile(path);
+  else if (AskToSave())
+    OpenFile(path);
 }
 
 void TEditForm::actSaveExecute() {

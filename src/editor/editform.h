@@ -10,7 +10,9 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
+#include "db/planbatch.h"
 #include "editor/sqlfile.h"
 #include "results/runsink.h"
 
@@ -85,6 +87,8 @@ public:
   QAction* actSQLExecute = nullptr;
   QAction* actSQLStop = nullptr;
   QAction* actLiveQuery = nullptr;
+  QAction* actEstimatedPlan = nullptr;
+  QAction* actActualPlan = nullptr;
   QAction* actExportToExcel = nullptr;
   QAction* actCloseRes = nullptr;
   QAction* actReloadInDB = nullptr;
@@ -243,8 +247,11 @@ public:
 
   // Runs (editrun.cpp). Starts and ends the runs; holds the window's own database session.
   TRunner* Runner = nullptr;
-  // Runs SQL on the worker; does nothing while the window runs.
-  void RunQuery(const QString& SQL);
+  // Runs SQL on the worker (for its execution plans with plan); does nothing while the
+  // window runs.
+  void RunQuery(const QString& SQL, std::optional<db::PlanKind> plan = std::nullopt);
+  // What a run takes: the selection as it is at the moment of the run, else the whole text.
+  QString QueryText() const;
   void actSQLExecuteExecute();
   void actSQLStopExecute();
   // Opens the live query window for SQL on the main connection, modally; an error of the
@@ -259,6 +266,18 @@ public:
   // Sends the whole result panel to a new workbook, opened at the end (also without results:
   // an empty one).
   void ExportToExcel();
+
+  // Execution plans (editplan.cpp): the estimated and the actual plan of the text or the
+  // selection, plan files saved and opened.
+  void actEstimatedPlanExecute();
+  void actActualPlanExecute();
+  // Shows the plans of a .sqlplan or .json file in the result panel; a file that cannot be
+  // read is reported and changes nothing: false then.
+  bool OpenPlanFile(const QString& AFileName);
+  // Asks for a file name and writes a plan's text there.
+  void SavePlan(const QString& text, const QString& suffix);
+  // Whether the open dialog's choice is a plan file rather than an SQL file.
+  static bool IsPlanFile(const QString& AFileName);
 
 signals:
   // F5 in the docked window: the previewed object is to be read again from the server.
@@ -285,6 +304,7 @@ private:
   void ShowReceived(qint32 count) override;
   void AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
                      const std::vector<qsizetype>& longest) override;
+  void AddPlan(std::unique_ptr<TPlan> plan) override;
   void ReportNoResults() override;
   void PrintErrorMsg(const QString& error) override;
   void ShowFinishing() override;
@@ -292,6 +312,8 @@ private:
   void InstallRunner();
   // Tells in the status bar that the window stays while its query runs, until the run ends.
   void ShowRunKeepsWindow();
+  void CreatePlans();
+  void UpdatePlanActions();
   ServerKind serverKind() const;
   // Keeps the completion list on the typed name, or closes it (on every status change).
   void FollowTyping();

@@ -21,12 +21,6 @@ constexpr int kGridStatusPanel = 4;
 constexpr int kRunStatePanel = 5;
 const QString kRunKeepsWindow = QStringLiteral("Окно занято запросом: Esc прерывает его");
 
-// The selection as it is at the moment of the run, else the whole text.
-QString SqlText(TSynEdit* editor) {
-  const QString selected = editor->SelectedText();
-  return selected.isEmpty() ? editor->text() : selected;
-}
-
 } // namespace
 
 void TEditForm::InstallRunner() {
@@ -55,7 +49,7 @@ void TEditForm::InstallRunner() {
   });
 }
 
-void TEditForm::RunQuery(const QString& SQL) {
+void TEditForm::RunQuery(const QString& SQL, std::optional<db::PlanKind> plan) {
   if (Process) return;
   actSQLExecute->setEnabled(false);
   actLiveQuery->setEnabled(false);
@@ -63,12 +57,17 @@ void TEditForm::RunQuery(const QString& SQL) {
   ShowPanel(false);
   SynEdit->setFocus();
   SynEdit->viewport()->setCursor(Qt::BusyCursor);
-  Process = Runner->Start(SQL);
+  Process = Runner->Start(SQL, plan);
 }
 
-void TEditForm::actSQLExecuteExecute() { RunQuery(SqlText(SynEdit)); }
+QString TEditForm::QueryText() const {
+  const QString selected = SynEdit->SelectedText();
+  return selected.isEmpty() ? SynEdit->text() : selected;
+}
 
-void TEditForm::actLiveQueryExecute() { RunLiveQuery(SqlText(SynEdit)); }
+void TEditForm::actSQLExecuteExecute() { RunQuery(QueryText()); }
+
+void TEditForm::actLiveQueryExecute() { RunLiveQuery(QueryText()); }
 
 void TEditForm::RunLiveQuery(const QString& SQL) {
   if (Process || !actLiveQuery->isEnabled()) return;

@@ -22,6 +22,7 @@
 #include "platform/cursorguard.h"
 #include "platform/ui.h"
 #include "results/heldset.h"
+#include "results/planview.h"
 #include "results/resultgrid.h"
 
 namespace {
@@ -29,6 +30,7 @@ namespace {
 constexpr int kMemoMaxLines = 16;
 constexpr int kMemoMargin = 2;
 constexpr int kGridRowsWhenSeveral = 16;
+constexpr int kPlanRowsAlone = 100;
 // An error memo's text colour, which is how the export tells it from a memo of messages.
 const QColor kErrorText(0xFF, 0x00, 0x00);
 
@@ -164,6 +166,16 @@ void TResultPanel::AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::
   if (grid->Model()->rowCount() > 0) grid->setCurrentIndex(grid->Model()->index(0, 0));
 }
 
+void TResultPanel::AddPlan(std::unique_ptr<TPlan> plan) {
+  int number = 1;
+  for (QWidget* control : std::as_const(CompList)) number += qobject_cast<TPlanView*>(control) ? 1 : 0;
+  auto* view = new TPlanView(this, std::move(plan), number);
+  connect(view, &TPlanView::RawTextRequested, this, &TResultPanel::PlanTextRequested);
+  connect(view, &TPlanView::SaveRequested, this, &TResultPanel::PlanSaveRequested);
+  Append(view);
+  m_memo = nullptr;
+}
+
 void TResultPanel::ShowPanel(bool AShow, int maxHeight) {
   if (!AShow) {
     hide();
@@ -189,6 +201,9 @@ void TResultPanel::ShowPanel(bool AShow, int maxHeight) {
     } else if (auto* grid = qobject_cast<TResultGrid*>(control)) {
       const int rows = grid->Model()->rowCount();
       height = grid->HeightFor(single ? rows : qMin(rows, kGridRowsWhenSeveral));
+    } else if (auto* plan = qobject_cast<TPlanView*>(control)) {
+      // Alone, it takes what the panel may have; more lines than a screen holds never count.
+      height = plan->HeightFor(plan->ShownRows(single ? kPlanRowsAlone : kGridRowsWhenSeveral));
     }
     if (!single) control->setFixedHeight(height);
     FillPanel(control, single);
@@ -196,8 +211,8 @@ void TResultPanel::ShowPanel(bool AShow, int maxHeight) {
   }
   setFixedHeight(int(qMin<qint64>(sum, maxHeight)));
   emit Shown(true);
-  if (single)
-    if (auto* grid = qobject_cast<TResultGrid*>(CompList.first())) grid->setFocus();
+  if (single && (qobject_cast<TResultGrid*>(CompList.first()) || qobject_cast<TPlanView*>(CompList.first())))
+    CompList.first()->setFocus();
 }
 
 bool TResultPanel::ControlMouseDown(QWidget* control, QMouseEvent* e) {

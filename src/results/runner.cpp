@@ -19,7 +19,7 @@ TRunner::~TRunner() {
   delete m_process;
 }
 
-TProcess* TRunner::Start(const QString& sql) {
+TProcess* TRunner::Start(const QString& sql, std::optional<db::PlanKind> plan) {
   if (!m_process) {
     m_session = std::make_unique<db::Connection>();
     m_process = new TProcess(m_sink, this, m_session.get());
@@ -27,7 +27,7 @@ TProcess* TRunner::Start(const QString& sql) {
     m_process->start();
   }
   m_running = true;
-  m_process->Run(sql, m_connection.SessionConnectionString(), m_inDoubt);
+  m_process->Run(sql, m_connection.SessionConnectionString(), m_inDoubt, plan);
   return m_process;
 }
 

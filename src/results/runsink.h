@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/cursor.h"
+#include "results/plan.h"
 
 class THeldSet;
 
@@ -27,6 +28,8 @@ public:
   // longest text seen.
   virtual void AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
                              const std::vector<qsizetype>& longest) = 0;
+  // An execution plan, for a run that asked for plans; a sink that never asks takes none.
+  virtual void AddPlan(std::unique_ptr<TPlan> /*plan*/) {}
   // The batch ended without error.
   virtual void ReportNoResults() = 0;
   // The error that ended the batch.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QSaveFile>
 #include <QScreen>
 #include <QStatusBar>
@@ -154,6 +155,21 @@ void TViewCellForm::ShowCell(const QString& caption, const QString& typeDescr, c
   raise();
   activateWindow();
   Memo->setFocus();
+}
+
+void TViewCellForm::ShowDocument(const QString& caption, const QString& text, bool xml) {
+  if (xml) {
+    ShowCell(caption, QStringLiteral("XML"), text);
+    tbXMLClick();
+    return;
+  }
+  // A text of one line (a document written without breaks) is laid out; one that has its
+  // lines keeps them, and the numbers as the server wrote them.
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+  const bool oneLine = !text.trimmed().contains(QLatin1Char('\n'));
+  ShowCell(caption, QStringLiteral("JSON"),
+           !doc.isNull() && oneLine ? QString::fromUtf8(doc.toJson(QJsonDocument::Indented)) : text);
+  if (!doc.isNull()) tbJSONClick();
 }
 
 void TViewCellForm::RestoreMemoProp() {

@@ -51,6 +51,8 @@ const QList<Section> kSections = {
       {"Shift+F3", "Поиск назад"},
       {"Ctrl+E", "Выполнить запрос"},
       {"Ctrl+Alt+E", "Выполнить Live Query"},
+      {"Shift+Ctrl+M", "Предполагаемый план выполнения"},
+      {"Ctrl+M", "Фактический план выполнения"},
       {"Shift+F4", "Экспорт в Excel результатов запроса"},
       {"Ctrl+F4", "Закрыть окно"},
       {"Esc", "Прервать выполнение запроса"},
@@ -163,7 +165,7 @@ private slots:
     QVERIFY(html.contains("<h3><font color=\"#0000ff\">Горячие клавиши</font></h3>"));
     QCOMPARE(html.count("<h4 align=\"center\">"), 6);
     QCOMPARE(html.count("<table align=\"center\" width=\"500\" border=\"1\" cellspacing=\"1\" cellpadding=\"1\">"), 6);
-    QCOMPARE(html.count("<td><b><font color=\"#006666\">"), 79);
+    QCOMPARE(html.count("<td><b><font color=\"#006666\">"), 81);
   }
 
   void window() {

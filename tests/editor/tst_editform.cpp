@@ -164,6 +164,10 @@ private slots:
     row("actSQLStop", "Прервать", "Прервать выполнение (Esc)", false, true, true, QKeySequence("Esc"));
     row("actLiveQuery", "Выполнить Live Query (Ctrl+Alt+E)", "Выполнить Live Query", false, true, true,
         QKeySequence("Ctrl+Alt+E"));
+    row("actEstimatedPlan", "Предполагаемый план (Shift+Ctrl+M)", "План выполнения без выполнения запроса", false, true,
+        true, QKeySequence("Shift+Ctrl+M"));
+    row("actActualPlan", "Фактический план (Ctrl+M)", "Выполнить запрос и показать план с фактическими числами", false,
+        true, true, QKeySequence("Ctrl+M"));
     row("actExportToExcel", "Выгрузить в Excel", "Выгрузить результаты в Excel (Shift+F4)", false);
     row("actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", true, true, true,
         QKeySequence("Shift+Esc"));
@@ -229,7 +233,9 @@ private slots:
                           "actSQLStop",      "-",          "actExportToExcel", "-",        "actCloseRes"}));
     auto* run = qobject_cast<QToolButton*>(w.ToolBar->widgetForAction(w.actSQLExecute));
     QCOMPARE(run->menu(), w.MenuRunQuery);
-    QCOMPARE(captions(w.MenuRunQuery), QStringList{"Выполнить Live Query (Ctrl+Alt+E)"});
+    QCOMPARE(captions(w.MenuRunQuery),
+             (QStringList{"Выполнить Live Query (Ctrl+Alt+E)", "Предполагаемый план (Shift+Ctrl+M)",
+                          "Фактический план (Ctrl+M)"}));
     QCOMPARE(w.tbEditList->menu(), w.MenuEditButton);
     QCOMPARE(w.tbEditList->toolTip(), QString("Редактирование"));
     QVERIFY(w.actCloseRes->isEnabled());
