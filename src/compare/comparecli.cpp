@@ -46,8 +46,8 @@ QHash<const TPrcInfo*, QString> FolderNames(const TCompareSide& side) {
   return out;
 }
 
-void PrintComparison(const TCompareSide& a, const TCompareSide& b, const TComparison& c,
-                     const TCompareOptions& options, FILE* out) {
+void PrintComparison(const TCompareSide& a, const TCompareSide& b, const TComparison& c, const TCompareOptions& options,
+                     FILE* out) {
   Print(out, "# A: " + a.Caption.toUtf8() + '\n');
   Print(out, "# B: " + b.Caption.toUtf8() + '\n');
   for (const TCompareRow& row : c.Rows) Print(out, KindWord(row.Kind) + ' ' + row.Any().GetKey().toUtf8() + '\n');
@@ -67,7 +67,8 @@ void PrintComparison(const TCompareSide& a, const TCompareSide& b, const TCompar
                            options);
     Print(out, "\n");
     if (diff.LooksBinary()) Print(out, "Binary sources " + nameA + " and " + nameB + " differ\n");
-    else Print(out, UnifiedDiff(diff, nameA, nameB));
+    else
+      Print(out, UnifiedDiff(diff, nameA, nameB));
   }
 }
 
@@ -78,7 +79,8 @@ int RunDiffCommand(const QString& connectionString, const QString& fileA, const 
     TCompareSide a, b;
     LoadSideFile(a, fileA);
     if (fileB.isEmpty()) LoadSideServer(b, connectionString);
-    else LoadSideFile(b, fileB);
+    else
+      LoadSideFile(b, fileB);
     const TCompareOptions options = TCompareOptions::FromSettings();
     const TComparison c = CompareLists(a, b, options);
     if (c.DialectsDiffer)
@@ -101,7 +103,8 @@ int RunSaveSourcesCommand(const QString& connectionString, const QString& file, 
   try {
     TCompareSide side;
     if (file.isEmpty()) LoadSideServer(side, connectionString);
-    else LoadSideFile(side, file);
+    else
+      LoadSideFile(side, file);
     std::vector<const TPrcInfo*> entries;
     for (const auto& e : side.List) entries.push_back(e.get());
     const sourcefolder::Result r = sourcefolder::Save(dir, entries);

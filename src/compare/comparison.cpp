@@ -75,7 +75,8 @@ TComparison CompareLists(const TCompareSide& a, const TCompareSide& b, const TCo
 
   auto pair = [&](const TPrcInfo* x, const TPrcInfo* y) {
     if (TSourceLines::Same(x->Definition, y->Definition, options)) ++out.Unchanged;
-    else out.Rows.push_back({TChangeKind::Changed, x, y});
+    else
+      out.Rows.push_back({TChangeKind::Changed, x, y});
   };
   std::vector<const TPrcInfo*> onlyLeft;
   for (const auto& e : a.List) {
@@ -112,7 +113,8 @@ TComparison CompareLists(const TCompareSide& a, const TCompareSide& b, const TCo
   for (const TPrcInfo* e : onlyLeft) out.Rows.push_back({TChangeKind::Removed, e, nullptr});
   // In B's own order, so that the rows do not depend on the hash's.
   for (const auto& e : b.List)
-    if (right.contains(Key(*e)) && right.value(Key(*e)) == e.get()) out.Rows.push_back({TChangeKind::Added, nullptr, e.get()});
+    if (right.contains(Key(*e)) && right.value(Key(*e)) == e.get())
+      out.Rows.push_back({TChangeKind::Added, nullptr, e.get()});
   out.Added = int(right.size());
   out.Removed = int(onlyLeft.size());
   out.Changed = int(out.Rows.size()) - out.Added - out.Removed;

@@ -38,8 +38,9 @@ void LineSpans(const TSourceLines& aLines, int aLine, const TSourceLines& bLines
   auto keep = [&](QByteArrayView line, std::vector<Token>& tokens, std::vector<QByteArrayView>& keys) {
     tokens = Tokens(line);
     if (ignoreSpace)
-      tokens.erase(std::remove_if(tokens.begin(), tokens.end(), [&](const Token& t) { return IsBlankByte(line[t.start]); }),
-                   tokens.end());
+      tokens.erase(
+          std::remove_if(tokens.begin(), tokens.end(), [&](const Token& t) { return IsBlankByte(line[t.start]); }),
+          tokens.end());
     for (const Token& t : tokens) keys.push_back(line.sliced(t.start, t.length));
   };
   std::vector<Token> xt, yt;
@@ -61,8 +62,10 @@ void LineSpans(const TSourceLines& aLines, int aLine, const TSourceLines& bLines
 } // namespace
 
 TObjectDiff::TObjectDiff(const TSourceText* a, const TSourceText* b, const TCompareOptions& options)
-    : Options(options), A(a ? TSourceLines::Utf8Of(*a) : QByteArray(), options),
-      B(b ? TSourceLines::Utf8Of(*b) : QByteArray(), options), Hunks(difflib::Diff(A.Keys, B.Keys)) {}
+    : Options(options),
+      A(a ? TSourceLines::Utf8Of(*a) : QByteArray(), options),
+      B(b ? TSourceLines::Utf8Of(*b) : QByteArray(), options),
+      Hunks(difflib::Diff(A.Keys, B.Keys)) {}
 
 void TObjectDiff::ChangedSpans(const difflib::Hunk& hunk, std::vector<Span>& a, std::vector<Span>& b) const {
   const int facing = std::min(hunk.aCount, hunk.bCount);
@@ -93,8 +96,7 @@ QByteArray UnifiedDiff(const TObjectDiff& diff, const QByteArray& nameA, const Q
   for (size_t first = 0; first < hunks.size();) {
     // Runs closer than twice the context share one hunk.
     size_t last = first;
-    while (last + 1 < hunks.size() &&
-           hunks[last + 1].aStart - (hunks[last].aStart + hunks[last].aCount) <= 2 * context)
+    while (last + 1 < hunks.size() && hunks[last + 1].aStart - (hunks[last].aStart + hunks[last].aCount) <= 2 * context)
       ++last;
     const int aFrom = std::max(0, hunks[first].aStart - context);
     const int aTo = std::min(aCount, hunks[last].aStart + hunks[last].aCount + context);

@@ -20,7 +20,8 @@ namespace {
 constexpr qsizetype kLongestName = 200;
 
 void AppendEscaped(QString& out, QChar c) {
-  for (const char byte : QString(c).toUtf8()) out += QStringLiteral("%%1").arg(quint8(byte), 2, 16, QLatin1Char('0')).toUpper();
+  for (const char byte : QString(c).toUtf8())
+    out += QStringLiteral("%%1").arg(quint8(byte), 2, 16, QLatin1Char('0')).toUpper();
 }
 
 QString EscapedPart(const QString& part, bool first) {
@@ -161,8 +162,8 @@ Result Save(const QString& dir, const std::vector<const TPrcInfo*>& entries) {
     // Where letter case is not told apart, an old spelling of a name is the file just
     // written.
     const auto spelling = writtenFolded.constFind(Folded(name));
-    const bool same =
-        spelling != writtenFolded.cend() && fs::equivalent(PathOf(path), PathOf(base + spelling.value()), ec);
+    const bool same = spelling != writtenFolded.cend() &&
+                      fs::equivalent(PathOf(path), PathOf(base + spelling.value()), ec);
     if (same) continue;
     if (!QFile::remove(path)) throw Error(QStringLiteral("cannot remove %1").arg(name).toStdString());
     ++result.Removed;

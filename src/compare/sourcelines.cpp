@@ -30,7 +30,8 @@ void AppendSpaceless(QByteArray& out, QByteArrayView line) {
 QByteArray CanonicalHeader(QByteArrayView line) {
   static const QString part = QStringLiteral(R"((?:\[[^\]]*\]|"[^"]*"|[^\s.(\["]+))");
   static const QRegularExpression header(
-      QStringLiteral(R"(^\s*(create|alter)(\s+or\s+(?:replace|alter))?\s+(proc|procedure|function|view|trigger)\s+(%1)(?:\s*\.\s*(%1))?)")
+      QStringLiteral(
+          R"(^\s*(create|alter)(\s+or\s+(?:replace|alter))?\s+(proc|procedure|function|view|trigger)\s+(%1)(?:\s*\.\s*(%1))?)")
           .arg(part),
       QRegularExpression::CaseInsensitiveOption);
   const QString text = QString::fromUtf8(line);
@@ -134,11 +135,13 @@ void TSourceLines::MakeKeys(const TCompareOptions& options) {
     QByteArrayView text = LineText(i);
     if (i == header) text = headerText = CanonicalHeader(text);
     if (options.IgnoreSpace) AppendSpaceless(m_keys, text);
-    else m_keys.append(text);
+    else
+      m_keys.append(text);
     // The last line without a line end differs from the same line with one; no line holds
     // a NUL followed by this mark.
     if (ends && line.End == Eol::None) m_keys.append("\0\x7F", 2);
-    else if (ends && line.End == Eol::CrLf) m_keys.append('\r');
+    else if (ends && line.End == Eol::CrLf)
+      m_keys.append('\r');
     made[size_t(i)] = {start, m_keys.size() - start};
   }
   Keys.reserve(Lines.size());

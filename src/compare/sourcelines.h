@@ -30,7 +30,9 @@ public:
   std::vector<QByteArrayView> Keys;
 
   int Count() const { return int(Lines.size()); }
-  QByteArrayView LineText(int i) const { return QByteArrayView(Text.constData() + Lines[size_t(i)].Start, Lines[size_t(i)].Length); }
+  QByteArrayView LineText(int i) const {
+    return QByteArrayView(Text.constData() + Lines[size_t(i)].Start, Lines[size_t(i)].Length);
+  }
   // A NUL among the first 8000 bytes, as version control tools tell binary files.
   bool LooksBinary() const;
 

@@ -28,7 +28,8 @@ std::unique_ptr<TPrcInfo> entry(const QString& owner, const QString& name, const
 
 QString hunks(const TObjectDiff& d) {
   QStringList out;
-  for (const auto& h : d.Hunks) out << QStringLiteral("%1+%2/%3+%4").arg(h.aStart).arg(h.aCount).arg(h.bStart).arg(h.bCount);
+  for (const auto& h : d.Hunks)
+    out << QStringLiteral("%1+%2/%3+%4").arg(h.aStart).arg(h.aCount).arg(h.bStart).arg(h.bCount);
   return out.join(' ');
 }
 
@@ -53,22 +54,49 @@ private slots:
     QTest::addColumn<QString>("options");
     QTest::addColumn<bool>("same");
     const QString body = "as\nbegin\n  select 1\nend\n";
-    QTest::newRow("header: plain") << "create procedure x\n" + body << "CREATE PROCEDURE [dbo].[x]\n" + body << "" << false;
-    QTest::newRow("header: brackets, case, owner") << "create procedure x\n" + body << "CREATE PROCEDURE [dbo].[X]\n" + body << "h" << true;
-    QTest::newRow("header: proc, quotes") << "CREATE PROC \"dbo\".\"x\" @a int\n" + body << "create procedure dbo.x @a int\n" + body << "h" << true;
-    QTest::newRow("header: other owner") << "create procedure sales.x\n" + body << "create procedure x\n" + body << "h" << false;
-    QTest::newRow("header: comment first") << "/* create procedure y */\ncreate procedure [x]\n" + body << "/* create procedure y */\ncreate procedure x\n" + body << "h" << true;
-    QTest::newRow("header: only the header") << "create procedure x\nas select [A]\n" << "create procedure x\nas select a\n" << "h" << false;
-    QTest::newRow("header: postgres") << "CREATE OR REPLACE FUNCTION public.f(a integer)\n" << "create or replace function f(a integer)\n" << "h" << true;
-    QTest::newRow("crlf") << "a\r\nb\r\n" << "a\nb\n" << "" << false;
-    QTest::newRow("crlf ignored") << "a\r\nb\r\n" << "a\nb\n" << "e" << true;
-    QTest::newRow("no last line end") << "a\nb" << "a\nb\n" << "" << false;
-    QTest::newRow("no last line end ignored") << "a\nb" << "a\nb\r\n" << "e" << true;
-    QTest::newRow("blanks") << "select  a,b\n" << "  select a , b\t\n" << "" << false;
-    QTest::newRow("blanks ignored") << "select  a,b\n" << "  select a , b\t\n" << "s" << true;
-    QTest::newRow("blank between words counts") << "select a\n" << "selecta\n" << "s" << false;
-    QTest::newRow("blank lines count") << "a\nb\n" << "a\n\nb\n" << "s" << false;
-    QTest::newRow("letter case counts") << "select a\n" << "select A\n" << "seh" << false;
+    QTest::newRow("header: plain") << "create procedure x\n" + body << "CREATE PROCEDURE [dbo].[x]\n" + body << ""
+                                   << false;
+    QTest::newRow("header: brackets, case, owner")
+        << "create procedure x\n" + body << "CREATE PROCEDURE [dbo].[X]\n" + body << "h" << true;
+    QTest::newRow("header: proc, quotes")
+        << "CREATE PROC \"dbo\".\"x\" @a int\n" + body << "create procedure dbo.x @a int\n" + body << "h" << true;
+    QTest::newRow("header: other owner") << "create procedure sales.x\n" + body << "create procedure x\n" + body << "h"
+                                         << false;
+    QTest::newRow("header: comment first") << "/* create procedure y */\ncreate procedure [x]\n" + body
+                                           << "/* create procedure y */\ncreate procedure x\n" + body << "h" << true;
+    QTest::newRow("header: only the header") << "create procedure x\nas select [A]\n"
+                                             << "create procedure x\nas select a\n"
+                                             << "h" << false;
+    QTest::newRow("header: postgres") << "CREATE OR REPLACE FUNCTION public.f(a integer)\n"
+                                      << "create or replace function f(a integer)\n"
+                                      << "h" << true;
+    QTest::newRow("crlf") << "a\r\nb\r\n"
+                          << "a\nb\n"
+                          << "" << false;
+    QTest::newRow("crlf ignored") << "a\r\nb\r\n"
+                                  << "a\nb\n"
+                                  << "e" << true;
+    QTest::newRow("no last line end") << "a\nb"
+                                      << "a\nb\n"
+                                      << "" << false;
+    QTest::newRow("no last line end ignored") << "a\nb"
+                                              << "a\nb\r\n"
+                                              << "e" << true;
+    QTest::newRow("blanks") << "select  a,b\n"
+                            << "  select a , b\t\n"
+                            << "" << false;
+    QTest::newRow("blanks ignored") << "select  a,b\n"
+                                    << "  select a , b\t\n"
+                                    << "s" << true;
+    QTest::newRow("blank between words counts") << "select a\n"
+                                                << "selecta\n"
+                                                << "s" << false;
+    QTest::newRow("blank lines count") << "a\nb\n"
+                                       << "a\n\nb\n"
+                                       << "s" << false;
+    QTest::newRow("letter case counts") << "select a\n"
+                                        << "select A\n"
+                                        << "seh" << false;
   }
 
   void alike() {
@@ -115,7 +143,8 @@ private slots:
     QByteArray changed = longText;
     changed.replace("line 3\r\n", "line three\r\n").replace("line 20\r\n", "").replace("line 39\r\n", "line 39");
     QTest::newRow("several hunks, crlf") << longText << changed;
-    QTest::newRow("close hunks share context") << QByteArray("1\n2\n3\n4\n5\n6\n7\n") << QByteArray("1\nx\n3\n4\n5\ny\n7\n");
+    QTest::newRow("close hunks share context")
+        << QByteArray("1\n2\n3\n4\n5\n6\n7\n") << QByteArray("1\nx\n3\n4\n5\ny\n7\n");
     QTest::newRow("insert at top") << QByteArray("a\nb\n") << QByteArray("new\na\nb\n");
     QTest::newRow("added object") << QByteArray() << QByteArray("create procedure x\nas\n");
     QTest::newRow("removed object") << QByteArray("create procedure x\nas") << QByteArray();
