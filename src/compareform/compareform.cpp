@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,20 +134,27 @@ void TCompareForm::CreateActions() {
   option(actIgnoreEol, "actIgnoreEol", QStringLiteral("Без учёта концов строк"), 2, saved.IgnoreEol);
   option(actIgnoreHeader, "actIgnoreHeader", QStringLiteral("Без учёта регистра и скобок в заголовке"), 3,
          saved.IgnoreHeaderName);
-  bar->addSeparator();
-  bar->addWidget(new QLabel(QStringLiteral(" Показать "), bar));
-  cbKind = new QComboBox(bar);
+  // The list's filter, in a row of its own above it.
+  auto* filter = new QWidget(centralWidget());
+  filter->setObjectName(QStringLiteral("FilterBar"));
+  auto* row = new QHBoxLayout(filter);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(new QLabel(QStringLiteral("Показать"), filter));
+  cbKind = new QComboBox(filter);
   cbKind->setObjectName(QStringLiteral("cbKind"));
   cbKind->addItems({QStringLiteral("Все различия"), QStringLiteral("Добавленные"), QStringLiteral("Удалённые"),
                     QStringLiteral("Изменённые")});
-  bar->addWidget(cbKind);
-  bar->addWidget(new QLabel(QStringLiteral("  Имя "), bar));
-  edName = new QLineEdit(bar);
+  row->addWidget(cbKind);
+  row->addSpacing(12);
+  row->addWidget(new QLabel(QStringLiteral("Имя"), filter));
+  edName = new QLineEdit(filter);
   edName->setObjectName(QStringLiteral("edName"));
   edName->setPlaceholderText(QStringLiteral("часть имени (Ctrl+F)"));
   edName->setClearButtonEnabled(true);
-  edName->setFixedWidth(220);
-  bar->addWidget(edName);
+  edName->setFixedWidth(260);
+  row->addWidget(edName);
+  row->addStretch(1);
+  static_cast<QVBoxLayout*>(centralWidget()->layout())->insertWidget(2, filter);
   connect(cbKind, &QComboBox::currentIndexChanged, this, [this](int index) {
     Model->SetShow(TCompareModel::Show(index));
     if (Model->rowCount() > 0) CompareVT->setCurrentIndex(Model->index(0, 0));

@@ -57,6 +57,8 @@ void SetupSide(TSynEdit* e) {
   define(kAdded, QColor(0xC8, 0xF0, 0xC8));
   define(kChanged, QColor(0xC8, 0xDC, 0xFF));
   define(kFiller, QColor(0xD8, 0xD8, 0xD8));
+  // The caret's line lets the marks of its line show through.
+  e->SendScintilla(QsciScintillaBase::SCI_SETCARETLINEBACKALPHA, 90L);
   e->SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, kCharsIndicator, QsciScintillaBase::INDIC_FULLBOX);
   e->SendScintilla(QsciScintillaBase::SCI_INDICSETUNDER, kCharsIndicator, 1L);
   e->SendScintilla(QsciScintillaBase::SCI_INDICSETALPHA, kCharsIndicator, 110L);
