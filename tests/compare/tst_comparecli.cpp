@@ -117,6 +117,13 @@ private slots:
     o.Save();
     QCOMPARE(run({"--diff", a, c}).code, 0);
 
+    // A source that looks binary is named, not printed.
+    const QString text = dbl("text.dbl", {{"dbo", "x", "select 1"}});
+    const QString binary = dbl("binary.dbl", {{"dbo", "x", QString::fromLatin1("select '\0'", 10)}});
+    r = run({"--diff", text, binary});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.out.endsWith("\nBinary sources a/dbo.x.sql and b/dbo.x.sql differ\n"), r.out);
+
     const QString cut = testenv::tempPath("cut.dbl");
     QFile::copy(a, cut);
     QFile(cut).resize(QFileInfo(a).size() - 5);
