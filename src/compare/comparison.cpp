@@ -69,54 +69,66 @@ bool RowBefore(const TCompareRow& x, const TCompareRow& y) {
 
 TComparison CompareLists(const TCompareSide& a, const TCompareSide& b, const TCompareOptions& options) {
   TComparison out;
-  QHash<QString, const TPrcInfo*> right;
-  right.reserve(qsizetype(b.List.size()));
-  for (const auto& e : b.List) right.insert(Key(*e), e.get());
-
-  auto pair = [&](const TPrcInfo* x, const TPrcInfo* y) {
-    if (TSourceLines::Same(x->Definition, y->Definition, options)) ++out.Unchanged;
+  std::vector<bool> paired(b.List.size(), false);
+  auto pair = [&](const TPrcInfo* x, size_t y) {
+    paired[y] = true;
+    const TPrcInfo* e = b.List[y].get();
+    if (TSourceLines::Same(x->Definition, e->Definition, options)) ++out.Unchanged;
     else
-      out.Rows.push_back({TChangeKind::Changed, x, y});
+      out.Rows.push_back({TChangeKind::Changed, x, e});
+  };
+  // Two lists of one database come in the same order (the server's, by name): B is walked
+  // beside A, and only an entry that is not next in B is looked up, in B's keys made on the
+  // first such entry.
+  QHash<QString, size_t> right;
+  auto lookUp = [&](const TPrcInfo& e) -> qsizetype {
+    if (right.isEmpty() && !b.List.empty()) {
+      right.reserve(qsizetype(b.List.size()));
+      for (size_t i = 0; i < b.List.size(); ++i) right.insert(Key(*b.List[i]), i);
+    }
+    const auto found = right.constFind(Key(e));
+    return found == right.cend() || paired[found.value()] ? -1 : qsizetype(found.value());
   };
   std::vector<const TPrcInfo*> onlyLeft;
+  size_t next = 0;
   for (const auto& e : a.List) {
-    const auto found = right.find(Key(*e));
-    if (found == right.end()) {
+    if (next < b.List.size() && !paired[next] && b.List[next]->Name == e->Name && b.List[next]->Owner == e->Owner) {
+      pair(e.get(), next++);
+      continue;
+    }
+    const qsizetype found = lookUp(*e);
+    if (found < 0) {
       onlyLeft.push_back(e.get());
       continue;
     }
-    pair(e.get(), found.value());
-    right.erase(found);
+    pair(e.get(), size_t(found));
+    next = size_t(found) + 1;
   }
 
   // On a server that tells names apart by case, "Foo" and "foo" are two objects; only an
   // entry that finds exactly one partner of its name's other spelling is taken as the same.
-  if (options.IgnoreHeaderName && !onlyLeft.empty() && !right.isEmpty()) {
-    QHash<QString, QList<const TPrcInfo*>> rightFolded;
-    for (const TPrcInfo* e : right) rightFolded[Key(*e).toCaseFolded()].append(e);
+  if (options.IgnoreHeaderName && !onlyLeft.empty()) {
+    QHash<QString, QList<size_t>> rightFolded;
+    for (size_t i = 0; i < b.List.size(); ++i)
+      if (!paired[i]) rightFolded[Key(*b.List[i]).toCaseFolded()].append(i);
     QHash<QString, int> leftFolded;
     for (const TPrcInfo* e : onlyLeft) ++leftFolded[Key(*e).toCaseFolded()];
     std::vector<const TPrcInfo*> still;
     for (const TPrcInfo* e : onlyLeft) {
       const QString folded = Key(*e).toCaseFolded();
-      const auto partners = rightFolded.value(folded);
-      if (partners.size() != 1 || leftFolded.value(folded) != 1) {
+      const QList<size_t> partners = rightFolded.value(folded);
+      if (partners.size() == 1 && leftFolded.value(folded) == 1) pair(e, partners.front());
+      else
         still.push_back(e);
-        continue;
-      }
-      pair(e, partners.front());
-      right.remove(Key(*partners.front()));
     }
     onlyLeft.swap(still);
   }
 
   for (const TPrcInfo* e : onlyLeft) out.Rows.push_back({TChangeKind::Removed, e, nullptr});
-  // In B's own order, so that the rows do not depend on the hash's.
-  for (const auto& e : b.List)
-    if (right.contains(Key(*e)) && right.value(Key(*e)) == e.get())
-      out.Rows.push_back({TChangeKind::Added, nullptr, e.get()});
-  out.Added = int(right.size());
+  for (size_t i = 0; i < b.List.size(); ++i)
+    if (!paired[i]) out.Rows.push_back({TChangeKind::Added, nullptr, b.List[i].get()});
   out.Removed = int(onlyLeft.size());
+  out.Added = int(std::count(paired.begin(), paired.end(), false));
   out.Changed = int(out.Rows.size()) - out.Added - out.Removed;
   std::sort(out.Rows.begin(), out.Rows.end(), RowBefore);
 

@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -24,36 +25,47 @@ void AppendEscaped(QString& out, QChar c) {
     out += QStringLiteral("%%1").arg(quint8(byte), 2, 16, QLatin1Char('0')).toUpper();
 }
 
+// Names are mostly of these: nothing to escape, and the same name in any file system.
+bool Plain(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$' ||
+         u == '#' || u == '@' || u == '-';
+}
+
+bool AllPlain(const QString& text) { return std::all_of(text.begin(), text.end(), Plain); }
+
 QString EscapedPart(const QString& part, bool first) {
   static const QString reserved = QStringLiteral("./\\:*?\"<>|%~");
   QString out;
-  out.reserve(part.size());
-  for (qsizetype i = 0; i < part.size(); ++i) {
-    const QChar c = part[i];
-    const bool edge = (i == 0 || i == part.size() - 1) && c.isSpace();
-    // Halves of a pair stay together; a lone half has no UTF-8 form and is escaped.
-    if (c.isHighSurrogate() && i + 1 < part.size() && part[i + 1].isLowSurrogate()) {
-      out += c;
-      out += part[++i];
-      continue;
+  if (!part.isEmpty() && AllPlain(part)) {
+    out = part;
+  } else {
+    out.reserve(part.size());
+    for (qsizetype i = 0; i < part.size(); ++i) {
+      const QChar c = part[i];
+      const bool edge = (i == 0 || i == part.size() - 1) && c.isSpace();
+      // Halves of a pair stay together; a lone half has no UTF-8 form and is escaped.
+      if (c.isHighSurrogate() && i + 1 < part.size() && part[i + 1].isLowSurrogate()) {
+        out += c;
+        out += part[++i];
+        continue;
+      }
+      if (edge || c.unicode() < 0x20 || c.unicode() == 0x7F || reserved.contains(c) || c.isSurrogate())
+        AppendEscaped(out, c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c);
+      else
+        out += c;
     }
-    if (edge || c.unicode() < 0x20 || c.unicode() == 0x7F || reserved.contains(c) || c.isSurrogate())
-      AppendEscaped(out, c.isSurrogate() ? QChar(QChar::ReplacementCharacter) : c);
-    else
-      out += c;
   }
-  if (first) {
-    // Windows keeps these names for devices, whatever follows the first point.
-    static const QSet<QString> devices = [] {
-      QSet<QString> s{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
-      for (int n = 0; n <= 9; ++n) s << QStringLiteral("COM%1").arg(n) << QStringLiteral("LPT%1").arg(n);
-      return s;
-    }();
-    if (devices.contains(out.toUpper())) {
-      const QChar last = out.back();
-      out.chop(1);
-      AppendEscaped(out, last);
-    }
+  // Windows keeps these names for devices, whatever follows the first point.
+  static const QStringList devices = [] {
+    QStringList s{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
+    for (int n = 0; n <= 9; ++n) s << QStringLiteral("COM%1").arg(n) << QStringLiteral("LPT%1").arg(n);
+    return s;
+  }();
+  if (first && (out.size() == 3 || out.size() == 4) && devices.contains(out, Qt::CaseInsensitive)) {
+    const QChar last = out.back();
+    out.chop(1);
+    AppendEscaped(out, last);
   }
   if (out.isEmpty()) out = QStringLiteral("%00");
   return out;
@@ -64,7 +76,18 @@ QString Suffix(const TPrcInfo& e) {
   return QStringLiteral("~") + QString::fromLatin1(sum.left(8));
 }
 
-QString Folded(const QString& fileName) { return fileName.normalized(QString::NormalizationForm_C).toCaseFolded(); }
+QString Folded(const QString& fileName) {
+  // ASCII has one form and folds to lower case.
+  bool ascii = true;
+  for (const QChar c : fileName) ascii = ascii && c.unicode() < 0x80;
+  return ascii ? fileName.toLower() : fileName.normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+qsizetype Utf8Size(const QString& text) {
+  qsizetype size = 0;
+  for (const QChar c : text) size += c.unicode() < 0x80 ? 1 : c.unicode() < 0x800 ? 2 : c.isSurrogate() ? 2 : 3;
+  return size;
+}
 
 namespace fs = std::filesystem;
 
@@ -107,19 +130,35 @@ QString FileName(const QString& owner, const QString& name) {
 std::vector<QString> FileNames(const std::vector<const TPrcInfo*>& entries) {
   std::vector<QString> names;
   names.reserve(entries.size());
+  for (const TPrcInfo* e : entries) names.push_back(FileName(e->Owner, e->Name));
+  // Names that may fold alike are found by a hash of their folded ASCII letters (non-ASCII
+  // ones by their folded form), with no string made; only those are folded and compared.
+  auto foldHash = [](const QString& name) -> size_t {
+    size_t h = 14695981039346656037ull;
+    for (const QChar c : name) {
+      if (c.unicode() >= 0x80) return qHash(Folded(name));
+      h = (h ^ QChar::toCaseFolded(c.unicode())) * 1099511628211ull;
+    }
+    return h;
+  };
+  std::vector<size_t> hashOf(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) hashOf[i] = foldHash(names[i]);
+  std::vector<size_t> sorted = hashOf;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<size_t> twice; // hashes of more than one name, usually none
+  for (size_t i = 1; i < sorted.size(); ++i)
+    if (sorted[i] == sorted[i - 1] && (twice.empty() || twice.back() != sorted[i])) twice.push_back(sorted[i]);
+  auto maybeShared = [&](size_t i) { return std::binary_search(twice.begin(), twice.end(), hashOf[i]); };
   QHash<QString, int> uses;
-  uses.reserve(qsizetype(entries.size()));
-  for (const TPrcInfo* e : entries) {
-    names.push_back(FileName(e->Owner, e->Name));
-    ++uses[Folded(names.back())];
-  }
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (maybeShared(i)) ++uses[Folded(names[i])];
   for (size_t i = 0; i < entries.size(); ++i) {
     QString& n = names[i];
-    const bool shared = uses.value(Folded(n)) > 1;
-    if (!shared && n.toUtf8().size() <= kLongestName) continue;
+    const bool shared = maybeShared(i) && uses.value(Folded(n)) > 1;
+    if (!shared && Utf8Size(n) <= kLongestName) continue;
     n.chop(4); // ".sql"
     // Cut whole characters (pairs of halves stay together) until the name fits.
-    while (n.toUtf8().size() > kLongestName) n.chop(n.size() > 1 && n.back().isLowSurrogate() ? 2 : 1);
+    while (Utf8Size(n) > kLongestName) n.chop(n.size() > 1 && n.back().isLowSurrogate() ? 2 : 1);
     n += Suffix(*entries[i]) + QStringLiteral(".sql");
   }
   return names;

@@ -170,6 +170,8 @@ QByteArray TSourceLines::Utf8Of(const TSourceText& source) {
 }
 
 bool TSourceLines::Same(const TSourceText& a, const TSourceText& b, const TCompareOptions& options) {
+  // Most pairs are alike, byte for byte, in the form both files hold them.
+  if (a.sameBytes(b)) return true;
   const QByteArray left = Utf8Of(a);
   const QByteArray right = Utf8Of(b);
   if (left == right) return true;
