@@ -1,6 +1,6 @@
 // catalogue-diff: two object list files of 20,000 entries, 1% of the sources changed by a few
 // lines, compared as --diff does (both files read, the list, a unified diff of every changed
-// object), against reading both files into catalogues as dbl-read does.
+// object), against reading both files into two catalogues as dbl-read does.
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -35,11 +35,12 @@ int main(int argc, char** argv) {
   FILE* sink = std::fopen("/dev/null", "w");
   std::vector<double> oursTimes, readTimes;
   for (int run = 0; run < 11; ++run) {
+    // Both catalogues held at once, as any comparison of the two needs them.
     readTimes.push_back(catbench::seconds([&] {
-      TPrcList list;
-      TPrcDict dict;
-      objectlist::Load(a, list, dict);
-      objectlist::Load(b, list, dict);
+      TPrcList listA, listB;
+      TPrcDict dictA, dictB;
+      objectlist::Load(a, listA, dictA);
+      objectlist::Load(b, listB, dictB);
     }));
     int code = 0;
     oursTimes.push_back(catbench::seconds([&] { code = RunDiffCommand(QString(), a, b, sink, stderr); }));

@@ -28,7 +28,7 @@ std::optional<db::Dialect::Kind> TCompareSide::GuessDialect(const TPrcList& list
   bool postgres = false;
   for (const auto& e : list) {
     onlyMain = onlyMain && e->Owner == QLatin1String("main");
-    dbo = dbo || e->Owner.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0;
+    dbo = dbo || (e->Owner.size() == 3 && e->Owner.compare(QLatin1String("dbo"), Qt::CaseInsensitive) == 0);
     postgres = postgres || e->Owner == QLatin1String("public");
   }
   if (onlyMain) return db::Dialect::Kind::SQLite;

@@ -2,12 +2,20 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 
+#if __has_include(<unistd.h>)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -19,6 +27,7 @@ namespace {
 
 // File systems allow 255 bytes (or UTF-16 units) a name; this leaves room for the suffix.
 constexpr qsizetype kLongestName = 200;
+constexpr const char* kTempSuffix = ".tarvenix-new";
 
 void AppendEscaped(QString& out, QChar c) {
   for (const char byte : QString(c).toUtf8())
@@ -95,30 +104,109 @@ fs::path PathOf(const QString& name) { return fs::path(name.toStdU16String()); }
 
 QString Reason(const std::error_code& ec) { return QString::fromLocal8Bit(ec.message().c_str()); }
 
-// Whether the file holds exactly bytes; a file that is not a regular one never does.
-bool Holds(const QString& path, const QByteArray& bytes) {
+// What is at a path, the path itself (a link is not followed).
+struct TStatus {
+  enum Kind { Missing, Regular, Link, Other } kind = Missing;
+  qint64 size = 0;
+};
+
+TStatus StatusOf(const QString& path) {
+#if __has_include(<unistd.h>)
+  // One call where the system has it: thousands of files are looked at in a run.
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  if (S_ISREG(st.st_mode)) return {TStatus::Regular, qint64(st.st_size)};
+  return {S_ISLNK(st.st_mode) ? TStatus::Link : TStatus::Other, 0};
+#else
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(PathOf(path), ec);
-  if (ec || !fs::is_regular_file(status)) return false;
-  if (qint64(fs::file_size(PathOf(path), ec)) != bytes.size() || ec) return false;
+  if (ec || !fs::exists(status)) return {};
+  if (fs::is_regular_file(status)) return {TStatus::Regular, qint64(fs::file_size(PathOf(path), ec))};
+  return {fs::is_symlink(status) ? TStatus::Link : TStatus::Other, 0};
+#endif
+}
+
+// Whether the file holds exactly bytes; a file that is not a regular one never does.
+bool Holds(const QString& path, const TStatus& status, const QByteArray& bytes) {
+  if (status.kind != TStatus::Regular || status.size != bytes.size()) return false;
   QFile f(path);
   return f.open(QIODevice::ReadOnly) && f.readAll() == bytes;
 }
 
-void Write(const QString& path, const QString& name, const QByteArray& bytes) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(PathOf(path), ec);
-  if (fs::is_symlink(status)) {
-    // The file written replaces the link itself: a link must not send the source elsewhere.
-    if (!QFile::remove(path)) throw Error(QStringLiteral("cannot replace the link %1").arg(name).toStdString());
-  } else if (fs::exists(status) && !fs::is_regular_file(status)) {
-    throw Error(QStringLiteral("cannot write %1: not a regular file").arg(name).toStdString());
+// Where a file is written before it takes its name: hidden, and no .sql file.
+QString TempName(const QString& name) { return QLatin1Char('.') + name + QLatin1String(kTempSuffix); }
+
+#ifdef O_TMPFILE
+// Linux: the bytes go into a file without a name, which then takes the object's name in one
+// step, the same cost as writing the file in place; false when that cannot be done here (no
+// /proc, a file system without such files), and nothing was written.
+bool WriteUnnamed(const QString& dir, const QString& name, const QByteArray& bytes) {
+  const int fd = ::open(QFile::encodeName(dir).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  auto fail = [&](int error) {
+    ::close(fd);
+    throw Error(
+        QStringLiteral("cannot write %1: %2").arg(name, QString::fromLocal8Bit(std::strerror(error))).toStdString());
+  };
+  for (qsizetype done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(errno);
+    done += n;
   }
-  QSaveFile file(path);
-  // Never written in place: the old file stays whole until the new one replaces it.
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw Error(QStringLiteral("cannot write %1: %2").arg(name, file.errorString()).toStdString());
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+  auto link = [&](const QString& to) {
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(to).constData(), AT_SYMLINK_FOLLOW) == 0;
+  };
+  if (!link(dir + name)) {
+    if (errno != EEXIST) {
+      if (errno == ENOENT) {
+        ::close(fd);
+        return false;
+      }
+      fail(errno);
+    }
+    // A file of that name is there: the new one takes a name beside it and is renamed over it.
+    const QString temp = dir + TempName(name);
+    QFile::remove(temp);
+    if (!link(temp)) fail(errno);
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(dir + name).constData()) != 0) {
+      const int error = errno;
+      QFile::remove(temp);
+      fail(error);
+    }
+  }
+  ::close(fd);
+  return true;
+}
+#endif
+
+// Written beside its name and renamed over it: the old file stays whole until the new one
+// replaces it. Not synced to the disk first: the writing program's own stop (a kill, a
+// failure) leaves old or new files, and syncing each of thousands of small files would cost
+// many times the writing; a folder under version control is written again the next run.
+void Write(const QString& dir, const QString& name, const QByteArray& bytes, const TStatus& status) {
+  if (status.kind == TStatus::Other)
+    throw Error(QStringLiteral("cannot write %1: not a regular file").arg(name).toStdString());
+#ifdef O_TMPFILE
+  if (WriteUnnamed(dir, name, bytes)) return;
+#endif
+  const QString temp = dir + TempName(name);
+  QFile::remove(temp);
+  QFile file(temp);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+    const QString reason = file.errorString();
+    file.remove();
+    throw Error(QStringLiteral("cannot write %1: %2").arg(name, reason).toStdString());
+  }
+  file.close();
+  // A link of that name is replaced itself, never followed: the source goes nowhere else.
+  std::error_code ec;
+  fs::rename(PathOf(temp), PathOf(dir + name), ec);
+  if (ec) {
+    QFile::remove(temp);
+    throw Error(QStringLiteral("cannot write %1: %2").arg(name, Reason(ec)).toStdString());
+  }
 }
 
 } // namespace
@@ -176,28 +264,37 @@ Result Save(const QString& dir, const std::vector<const TPrcInfo*>& entries) {
   const std::vector<QString> names = FileNames(entries);
   QSet<QString> written;
   written.reserve(qsizetype(names.size()));
-  QHash<QString, QString> writtenFolded;
   const QString base = QDir(dir).absolutePath() + QLatin1Char('/');
   for (size_t i = 0; i < entries.size(); ++i) {
     const QString path = base + names[i];
     written.insert(names[i]);
     const QByteArray bytes = TSourceLines::Utf8Of(entries[i]->Definition);
-    if (Holds(path, bytes)) {
+    const TStatus status = StatusOf(path);
+    if (Holds(path, status, bytes)) {
       ++result.Unchanged;
       continue;
     }
-    Write(path, names[i], bytes);
+    Write(base, names[i], bytes, status);
     ++result.Written;
   }
 
-  for (const QString& name : written) writtenFolded.insert(Folded(name), name);
-  const QStringList present =
-      QDir(dir).entryList({QStringLiteral("*.sql")}, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-  for (const QString& name : present) {
-    if (written.contains(name)) continue;
+  // One pass over the folder, in no particular order: .sql files of objects no longer there,
+  // and what a stopped run left half written.
+  QStringList stale;
+  QDirIterator it(dir, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+  while (it.hasNext()) {
+    const QString name = it.nextFileInfo().fileName();
+    if (name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(kTempSuffix))) QFile::remove(base + name);
+    else if (name.endsWith(QLatin1String(".sql")) && !written.contains(name))
+      stale << name;
+  }
+  QHash<QString, QString> writtenFolded;
+  if (!stale.isEmpty())
+    for (const QString& name : written) writtenFolded.insert(Folded(name), name);
+  for (const QString& name : stale) {
     const QString path = base + name;
-    const fs::file_status status = fs::symlink_status(PathOf(path), ec);
-    if (!fs::is_regular_file(status) && !fs::is_symlink(status)) continue;
+    const TStatus::Kind kind = StatusOf(path).kind;
+    if (kind != TStatus::Regular && kind != TStatus::Link) continue;
     // Where letter case is not told apart, an old spelling of a name is the file just
     // written.
     const auto spelling = writtenFolded.constFind(Folded(name));

@@ -35,8 +35,9 @@ struct Result {
   bool Changed() const { return Written > 0 || Removed > 0; }
 };
 
-// Writes the entries' sources into the folder (made when missing). A file that already
-// holds the same bytes is left alone, so its time stays. Other .sql files directly in the
+// Writes the entries' sources into the folder (made when missing), each file written beside
+// its name (".name.sql.tarvenix-new") and renamed over it. A file that already holds the same
+// bytes is left alone, so its time stays. Other .sql files directly in the
 // folder go; anything else (subfolders, other files) stays. Throws with the reason; files
 // written before the failure stay written.
 Result Save(const QString& dir, const std::vector<const TPrcInfo*>& entries);
