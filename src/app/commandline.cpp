@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "compare/comparecli.h"
 #include "editor/sqlfile.h"
 #include "results/batchexport.h"
 
@@ -25,6 +26,17 @@ QString Usage() {
       "                                        the workbook OUT.xlsx; exit 0, or 1 with the reason\n"
       "                                        on standard error (what came before a failed\n"
       "                                        statement is written, the error as a red line)\n"
+      "  --diff A.dbl B.dbl                    compare two object list files without a window:\n"
+      "                                        the objects added, removed and changed, then a\n"
+      "                                        unified diff of each; exit 0 when nothing differs,\n"
+      "                                        1 when something does, 2 on an error\n"
+      "  --diff A.dbl                          with --connect: the same, the file against the\n"
+      "                                        database\n"
+      "  --save-sources DIR                    with --connect or FILE.dbl: write each object's\n"
+      "                                        source to DIR/owner.name.sql without a window,\n"
+      "                                        removing the .sql files of objects no longer there;\n"
+      "                                        exit 0 when DIR already held them, 1 when files\n"
+      "                                        changed, 2 on an error\n"
       "  --help                                show this text\n");
 }
 
@@ -65,6 +77,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       if (!value(cl.exportFile)) return fail(QStringLiteral("--export needs a file name"));
     } else if (a.startsWith("--export=")) {
       cl.exportFile = a.mid(9);
+    } else if (a == "--diff") {
+      if (!value(cl.diffA)) return fail(QStringLiteral("--diff needs a file name"));
+      // The second file is optional: without it the first is compared with --connect.
+      if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1Char('-'))) cl.diffB = arguments[++i];
+    } else if (a == "--save-sources") {
+      if (!value(cl.saveSources)) return fail(QStringLiteral("--save-sources needs a folder"));
+    } else if (a.startsWith("--save-sources=")) {
+      cl.saveSources = a.mid(15);
     } else if (!a.startsWith("-") && a.endsWith(QLatin1String(".dbl"), Qt::CaseInsensitive)) {
       if (!cl.openFile.isEmpty()) return fail(QStringLiteral("unexpected argument: %1").arg(a));
       cl.openFile = a;
@@ -81,6 +101,15 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (cl.connectionString.isEmpty()) return fail(QStringLiteral("--export needs --connect"));
     if (cl.sqlFiles.size() != 1) return fail(QStringLiteral("--export needs exactly one FILE.sql"));
   }
+  if (!cl.diffA.isEmpty()) {
+    if (cl.diffB.isEmpty() && cl.connectionString.isEmpty())
+      return fail(QStringLiteral("--diff needs a second file or --connect"));
+    if (!cl.diffB.isEmpty() && !cl.connectionString.isEmpty())
+      return fail(QStringLiteral("--diff compares two files, or one file with --connect"));
+    if (!cl.saveSources.isEmpty()) return fail(QStringLiteral("--diff and --save-sources go one at a time"));
+  }
+  if (!cl.saveSources.isEmpty() && cl.connectionString.isEmpty() == cl.openFile.isEmpty())
+    return fail(QStringLiteral("--save-sources needs either --connect or FILE.dbl"));
   return cl;
 }
 
@@ -101,4 +130,16 @@ int RunExportCommand(int argc, char** argv) {
     return 1;
   }
   return ExportBatch(cl.connectionString, sql, cl.exportFile);
+}
+
+int RunCompareCommands(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const CommandLine cl = ParseCommandLine(arguments);
+  if (cl.action != CommandLine::Action::Run || (cl.diffA.isEmpty() && cl.saveSources.isEmpty())) return -1;
+  // No window: the application object only sets up the locale the drivers need.
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Tarvenix"));
+  if (!cl.diffA.isEmpty()) return RunDiffCommand(cl.connectionString, cl.diffA, cl.diffB, stdout, stderr);
+  return RunSaveSourcesCommand(cl.connectionString, cl.openFile, cl.saveSources, stdout, stderr);
 }

@@ -136,6 +136,9 @@ void TMainForm::WireCatalogue() {
   connect(actOpen, &QAction::triggered, panel, &TCataloguePanel::actOpenExecute);
   connect(actSave, &QAction::triggered, panel, &TCataloguePanel::actSaveExecute);
   connect(actStopLoading, &QAction::triggered, panel, &TCataloguePanel::StopLoading);
+  connect(actCompare, &QAction::triggered, this, &TMainForm::actCompareExecute);
+  connect(panel, &TCataloguePanel::ListSourceChanged, this,
+          [this] { actCompare->setEnabled(CataloguePanel->ListSource() != TCataloguePanel::TListSource::None); });
 }
 
 void TMainForm::CreateActions() {
@@ -148,7 +151,8 @@ void TMainForm::CreateActions() {
   actOpen = makeAction(this, "actOpen", "Открыть", "Открыть сохранённый список объектов", 2);
   actSave = makeAction(this, "actSave", "Сохранить", "Сохранить список объектов", 3);
   actCompare = makeAction(this, "actCompare", "Сравнить", "Сравнить два списка", 4);
-  actCompare->setVisible(false);
+  // Enabled while a list is shown (WireCatalogue).
+  actCompare->setEnabled(false);
   actExit = makeAction(this, "actExit", "Выход", "Выход", 5);
   actHelp = makeAction(this, "actHelp", "Справка", "Справка", 8);
   actHelp->setShortcut(QKeySequence(Qt::Key_F1));

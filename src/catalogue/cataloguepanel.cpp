@@ -432,6 +432,8 @@ void TCataloguePanel::LoadObjList() {
     ShowStatusBarInfo();
     // The tables window shows itself here when it holds tables and the tree holds none.
     if (!empty) cbPrcName->setFocus();
+    m_listSource = TListSource::Server;
+    emit ListSourceChanged();
     emit Loaded(empty);
   } catch (const std::exception& e) {
     // Esc either ends the load between rows (EStopOperation) or cancels the statement, whose
@@ -461,6 +463,10 @@ void TCataloguePanel::ClearContent() {
   // The filter goes off, keeping its texts; the emptied tree has nothing to hide.
   Catalogue.Filter.IsOn = false;
   ShowFilterButton();
+  if (m_listSource != TListSource::None) {
+    m_listSource = TListSource::None;
+    emit ListSourceChanged();
+  }
   // The tables window has emptied its tree, list and owner box and closed on Cleared; the
   // name-completion popup empties both of its lists here.
   ShowStatusBarInfo();
@@ -612,5 +618,9 @@ bool TCataloguePanel::LoadFromFile(const QString& FileName) {
   ShowStatusBarInfo();
   emit FreezeRequested(false);
   cbPrcName->setFocus();
+  m_listSource = TListSource::File;
+  emit ListSourceChanged();
   return true;
 }
+
+QString TCataloguePanel::ListFile() const { return m_listSource == TListSource::File ? edFile->text() : QString(); }

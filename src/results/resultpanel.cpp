@@ -1,16 +1,11 @@
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryFile>
 #include <QTextBlock>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -19,8 +14,7 @@
 #include <QMenu>
 
 #include "common/utils.h"
-#include "platform/cursorguard.h"
-#include "platform/ui.h"
+#include "results/excelopen.h"
 #include "results/heldset.h"
 #include "results/planview.h"
 #include "results/resultgrid.h"
@@ -283,30 +277,4 @@ std::vector<TExportBlock> TResultPanel::ExportBlocks() const {
   return blocks;
 }
 
-void TResultPanel::ExportToExcel() {
-  QString error, fileName;
-  {
-    platform::CursorGuard wait;
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/Tarvenix-XXXXXX.xlsx"));
-    file.setAutoRemove(false);
-    if (file.open()) {
-      fileName = file.fileName();
-      file.close();
-      try {
-        ::ExportToExcel(ExportBlocks(), fileName);
-      } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-      }
-    } else {
-      error = QStringLiteral("Не удалось создать файл в папке %1: %2").arg(QDir::tempPath(), file.errorString());
-    }
-  }
-  if (!fileName.isEmpty()) {
-    // A workbook that could not be written at all is no use to anybody.
-    if (QFileInfo(fileName).size() == 0) QFile::remove(fileName);
-    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
-      error += (error.isEmpty() ? QString() : QStringLiteral("\n")) +
-               QStringLiteral("Не удалось открыть книгу %1: нет приложения для таких файлов.").arg(fileName);
-  }
-  if (!error.isEmpty()) platform::showException(this, error);
-}
+void TResultPanel::ExportToExcel() { ExportAndOpen(this, ExportBlocks()); }

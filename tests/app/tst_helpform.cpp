@@ -110,6 +110,19 @@ const QList<Section> kSections = {
       {"Alt+Down", "Следующее выделение"},
       {"Alt+Up", "Предыдущее выделение"},
       {"Shift+Esc", "Закрыть окно"}}},
+    {"Сравнение списков",
+     {{"Enter", "Показать различия"},
+      {"Alt+Down", "Следующее различие"},
+      {"Alt+Up", "Предыдущее различие"},
+      {"F6", "Другая сторона"},
+      {"Esc", "Вернуться к списку"},
+      {"Ctrl+F", "Поиск по имени"},
+      {"Ctrl+C", "Копировать список"},
+      {"Shift+F4", "Выгрузить в Excel"},
+      {"Alt+1", "Без учёта пробелов"},
+      {"Alt+2", "Без учёта концов строк"},
+      {"Alt+3", "Без учёта регистра и скобок в заголовке"},
+      {"Shift+Esc", "Закрыть окно"}}},
 };
 
 } // namespace
@@ -163,9 +176,9 @@ private slots:
     QCOMPARE(shot.pixelColor(shot.width() - 30, 5), QColor(0xda, 0xda, 0xd5));
     const QString html = THelpForm::PageText();
     QVERIFY(html.contains("<h3><font color=\"#0000ff\">Горячие клавиши</font></h3>"));
-    QCOMPARE(html.count("<h4 align=\"center\">"), 6);
-    QCOMPARE(html.count("<table align=\"center\" width=\"500\" border=\"1\" cellspacing=\"1\" cellpadding=\"1\">"), 6);
-    QCOMPARE(html.count("<td><b><font color=\"#006666\">"), 81);
+    QCOMPARE(html.count("<h4 align=\"center\">"), 7);
+    QCOMPARE(html.count("<table align=\"center\" width=\"500\" border=\"1\" cellspacing=\"1\" cellpadding=\"1\">"), 7);
+    QCOMPARE(html.count("<td><b><font color=\"#006666\">"), 93);
   }
 
   void window() {
