@@ -104,9 +104,8 @@ private slots:
                           "{6F9619FF-8B86-D011-B42D-00C04FC964FF}|-32768|255|922337203685477.5807|абв|ab");
     QCOMPARE(rows[1], "2|null|null|null||||null|null|null|null|null|null|null|null|null|null|null|null|null|null||");
     QStringList extremes = rows[2].split('|');
-    extremes[10] = "?"; // a time at midnight: see the grid tests
     QCOMPARE(extremes.join('|'),
-             "3|-2147483648|-9223372036854775808|False||||1 Jan 1753|1 Jan 1|1 Jan 1|?|0.0001|"
+             "3|-2147483648|-9223372036854775808|False||||1 Jan 1753|1 Jan 1|1 Jan 1|00:00:00|0.0001|"
              "-0.0000000001|-1e+300|-1.5|0x|0x|{00000000-0000-0000-0000-000000000000}|0|0|-0.0001||");
 
     auto* grid = qobject_cast<TResultGrid*>(w->Panel->CompList.value(0));
@@ -148,11 +147,11 @@ private slots:
                                   "s 13:45:10|n -12345.6789|n 1.234567890123457e+27|n 3.141592653589793|n 2.5|"
                                   "s 0x0001FEFF|HEX|s {6F9619FF-8B86-D011-B42D-00C04FC964FF}|n -32768|n 255|"
                                   "n 922337203685477.6|s абв|s ab");
+    // -2^63 is beyond what a double holds exactly: its digits go as text; midnight is a time.
     QStringList extremes = row(5);
-    extremes[10] = "?"; // a time at midnight: see the grid tests
     QCOMPARE(extremes.join('|'),
-             "n 3|n -2147483648|n -9223372036854775808|b false|n |n |n |s 1 Jan 1753|s 1 Jan 1|"
-             "s 1 Jan 1|?|n 1e-04|n -1e-10|n -1e+300|n -1.5|s 0x|s 0x|"
+             "n 3|n -2147483648|s -9223372036854775808|b false|n |n |n |s 1 Jan 1753|s 1 Jan 1|"
+             "s 1 Jan 1|s 00:00:00|n 1e-04|n -1e-10|n -1e+300|n -1.5|s 0x|s 0x|"
              "s {00000000-0000-0000-0000-000000000000}|n 0|n 0|n -1e-04|n |n ");
   }
 
