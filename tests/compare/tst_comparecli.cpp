@@ -8,27 +8,13 @@
 #include "app/commandline.h"
 #include "catalogue/objectlist.h"
 #include "compare/compareoptions.h"
+#include "programrun.h"
 #include "testenv.h"
 
 namespace {
 
-struct Result {
-  int code = -1;
-  QByteArray out;
-  QString err;
-};
-
-Result run(const QStringList& args) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("QT_QPA_PLATFORM");
-  env.remove("DISPLAY");
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(TARVENIX_BINARY_DIR "/tarvenix"), args);
-  if (!p.waitForFinished(60000)) return {};
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-          QString::fromLocal8Bit(p.readAllStandardError())};
-}
+using programrun::Result;
+using programrun::run;
 
 QString dbl(const QString& name, const QList<QStringList>& entries) {
   std::vector<TPrcInfo> list(size_t(entries.size()));

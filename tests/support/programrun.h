@@ -13,8 +13,8 @@
 namespace programrun {
 
 struct Result {
-  int code = -1; // -1: it crashed or did not end within the time
-  QString out;
+  int code = -1;  // -1: it crashed or did not end within the time
+  QByteArray out; // as written, for outputs compared byte for byte
   QString err;
 };
 
@@ -30,7 +30,7 @@ inline Result run(const QStringList& args, int timeoutMs = 60000) {
     p.waitForFinished();
     return {};
   }
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardOutput()),
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
           QString::fromLocal8Bit(p.readAllStandardError())};
 }
 
