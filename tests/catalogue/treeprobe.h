@@ -42,3 +42,13 @@ inline void showActive(TMainForm& f) {
   QApplication::setActiveWindow(&f);
   QVERIFY(QTest::qWaitForWindowActive(&f));
 }
+
+// Expanded nodes of the tree under parent, at any depth.
+inline int expandedCount(QTreeView* vt, const QModelIndex& parent = {}) {
+  int n = 0;
+  for (int row = 0; row < vt->model()->rowCount(parent); ++row) {
+    const QModelIndex i = vt->model()->index(row, 0, parent);
+    if (vt->isExpanded(i)) n += 1 + expandedCount(vt, i);
+  }
+  return n;
+}

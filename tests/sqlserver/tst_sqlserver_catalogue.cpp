@@ -65,15 +65,6 @@ QStringList childKeys(TMainForm& f, const QModelIndex& parent) {
   return out;
 }
 
-int expandedCount(QTreeView* vt, const QModelIndex& parent = {}) {
-  int n = 0;
-  for (int row = 0; row < vt->model()->rowCount(parent); ++row) {
-    const QModelIndex i = vt->model()->index(row, 0, parent);
-    if (vt->isExpanded(i)) n += 1 + expandedCount(vt, i);
-  }
-  return n;
-}
-
 // The tree has the keyboard focus on the entry's top-level row.
 void focusEntry(TMainForm& f, const QString& key) {
   const QModelIndex i = rowOf(f, key);
