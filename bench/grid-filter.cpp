@@ -1,6 +1,6 @@
-// grid-filter: the filter by value on the varchar column of a result grid of 1,000,000 rows,
-// set against a bare loop comparing the same shown texts with the value and marking the rows
-// that differ, measured right before it.
+// grid-filter: the filter by value (that of row 12345) on the varchar column of a result grid
+// of 1,000,000 rows, set against a bare loop comparing the same texts with the value and
+// marking the rows that differ, measured right before it.
 #include <QCoreApplication>
 
 #include <random>
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
           ++kept;
     }));
     TResultModel model(gridbench::heldSet(numbers, words), {QString(), QString()});
-    ours.push_back(catbench::seconds([&] { model.FilterByValue(1, value); }));
+    ours.push_back(catbench::seconds([&] { model.FilterByValue(1, 12345); }));
     if (model.rowCount() != kept || kept == 0) catbench::fail("grid-filter", "the rows kept");
   }
   catbench::reportPairs("grid-filter", "time", ours, bare, "s");

@@ -71,7 +71,7 @@ int ours(const QString& file) {
   // The bare loop has its texts made, and with them the date and number formatting set up
   // (locale, time zone), before it is measured: so has this run, by one value of each kind.
   const TValueText texts;
-  for (int column = 0; column < 5; ++column) texts.Text(set->Cell(0, column));
+  for (int column = 0; column < 5; ++column) texts.Text(set->Cell(0, column), kTypes[column]);
   QLocale().toDouble(QStringLiteral("1,5"));
   measure([&] { ExportToExcel(blocks, file); });
   return 0;
@@ -88,7 +88,7 @@ int bare(const QString& file) {
     b[r] = double(qint64(r + 1) * 1000003);
     v[r] = QStringLiteral("name %1").arg(r + 1).toStdString();
     n[r] = QString::number((r + 1) / 7.0, 'f', 2).toDouble();
-    t[r] = texts.Text(db::CellRef::of(db::Value::dateTime(oleDate(r + 1)))).toStdString();
+    t[r] = texts.Text(db::CellRef::of(db::Value::dateTime(oleDate(r + 1))), kTypes[4]).toStdString();
   }
   const QByteArray name = QFile::encodeName(file);
   measure([&] {

@@ -11,7 +11,9 @@
 #include "catalogue/snapshot.h"
 #include "history/recorder.h"
 #include "platform/fonts.h"
+#include "platform/memory.h"
 #include "platform/translation.h"
+#include "platform/ui.h"
 
 int RunTarvenix(int argc, char** argv) {
   // The options are read before the application object exists, so that --help and a wrong
@@ -46,6 +48,10 @@ int RunTarvenix(int argc, char** argv) {
   QApplication::setApplicationVersion(QStringLiteral(TARVENIX_VERSION));
   platform::installFontSubstitutions();
   platform::installQtTranslation();
+  platform::boundProcessMemory();
+  // An image taken at start-up is a run with nobody at the screen: a box (a missing file, a
+  // failed connection) must not hold it.
+  if (!cl.screenshot.isEmpty()) platform::setUi(&platform::headlessUi());
   TMainForm mainForm;
   // Goes before the main window: a run's end reaches it no more once the window is gone.
   const std::unique_ptr<history::Recorder> recorder = StartHistory(&mainForm);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "compare/comparecli.h"
 #include "editor/sqlfile.h"
 #include "results/batchexport.h"
 
@@ -30,6 +31,17 @@ QString Usage() {
       "                                        tab-separated: start, elapsed ms, server, database,\n"
       "                                        login, outcome, rows, statements, text (tab, line\n"
       "                                        break and backslash written as \\t \\n \\\\)\n"
+      "  --diff A.dbl B.dbl                    compare two object list files without a window:\n"
+      "                                        the objects added, removed and changed, then a\n"
+      "                                        unified diff of each; exit 0 when nothing differs,\n"
+      "                                        1 when something does, 2 on an error\n"
+      "  --diff A.dbl                          with --connect: the same, the file against the\n"
+      "                                        database\n"
+      "  --save-sources DIR                    with --connect or FILE.dbl: write each object's\n"
+      "                                        source to DIR/owner.name.sql without a window,\n"
+      "                                        removing the .sql files of objects no longer there;\n"
+      "                                        exit 0 when DIR already held them, 1 when files\n"
+      "                                        changed, 2 on an error\n"
       "  --help                                show this text\n");
 }
 
@@ -75,6 +87,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       cl.history = true;
       cl.historyWords = arguments.mid(i + 1);
       break;
+    } else if (a == "--diff") {
+      if (!value(cl.diffA)) return fail(QStringLiteral("--diff needs a file name"));
+      // The second file is optional: without it the first is compared with --connect.
+      if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1Char('-'))) cl.diffB = arguments[++i];
+    } else if (a == "--save-sources") {
+      if (!value(cl.saveSources)) return fail(QStringLiteral("--save-sources needs a folder"));
+    } else if (a.startsWith("--save-sources=")) {
+      cl.saveSources = a.mid(15);
     } else if (!a.startsWith("-") && a.endsWith(QLatin1String(".dbl"), Qt::CaseInsensitive)) {
       if (!cl.openFile.isEmpty()) return fail(QStringLiteral("unexpected argument: %1").arg(a));
       cl.openFile = a;
@@ -91,6 +111,15 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     if (cl.connectionString.isEmpty()) return fail(QStringLiteral("--export needs --connect"));
     if (cl.sqlFiles.size() != 1) return fail(QStringLiteral("--export needs exactly one FILE.sql"));
   }
+  if (!cl.diffA.isEmpty()) {
+    if (cl.diffB.isEmpty() && cl.connectionString.isEmpty())
+      return fail(QStringLiteral("--diff needs a second file or --connect"));
+    if (!cl.diffB.isEmpty() && !cl.connectionString.isEmpty())
+      return fail(QStringLiteral("--diff compares two files, or one file with --connect"));
+    if (!cl.saveSources.isEmpty()) return fail(QStringLiteral("--diff and --save-sources go one at a time"));
+  }
+  if (!cl.saveSources.isEmpty() && cl.connectionString.isEmpty() == cl.openFile.isEmpty())
+    return fail(QStringLiteral("--save-sources needs either --connect or FILE.dbl"));
   return cl;
 }
 
@@ -111,4 +140,16 @@ int RunExportCommand(int argc, char** argv) {
     return 1;
   }
   return ExportBatch(cl.connectionString, sql, cl.exportFile);
+}
+
+int RunCompareCommands(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const CommandLine cl = ParseCommandLine(arguments);
+  if (cl.action != CommandLine::Action::Run || (cl.diffA.isEmpty() && cl.saveSources.isEmpty())) return -1;
+  // No window: the application object only sets up the locale the drivers need.
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Tarvenix"));
+  if (!cl.diffA.isEmpty()) return RunDiffCommand(cl.connectionString, cl.diffA, cl.diffB, stdout, stderr);
+  return RunSaveSourcesCommand(cl.connectionString, cl.openFile, cl.saveSources, stdout, stderr);
 }

@@ -15,6 +15,8 @@ struct CommandLine {
   QString exportFile;       // --export: run the one FILE.sql on --connect into this workbook, no window
   bool history = false;     // --history: print the recorded runs, no window
   QStringList historyWords; // the words after --history that the runs' texts must hold
+  QString diffA, diffB;     // --diff A.dbl [B.dbl]: compare two files, or A with --connect, no window
+  QString saveSources;      // --save-sources DIR: the sources of --connect or FILE.dbl as files, no window
 };
 
 CommandLine ParseCommandLine(const QStringList& arguments);
@@ -24,3 +26,6 @@ QString Usage();
 // workbook, without a window. Returns the process's exit code, or -1 when the command line
 // asks for something else.
 int RunExportCommand(int argc, char** argv);
+// --diff and --save-sources, without a window: the process's exit code (0, 1 or 2), or -1
+// when the command line asks for something else.
+int RunCompareCommands(int argc, char** argv);

@@ -2,7 +2,8 @@
 #include "app/commandline.h"
 
 int main(int argc, char** argv) {
-  // --export needs no window and no display.
+  // --export, --diff and --save-sources need no window and no display.
   if (const int code = RunExportCommand(argc, argv); code >= 0) return code;
+  if (const int code = RunCompareCommands(argc, argv); code >= 0) return code;
   return RunTarvenix(argc, argv);
 }

@@ -86,7 +86,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMainForm::~TMainForm() {
   // The windows and panels use the connection service and the catalogue, members that go
-  // before QWidget's destructor would free the child widgets: they go first.
+  // before QWidget's destructor would free the child widgets: they go first, telling this
+  // window nothing more as they go.
+  CataloguePanel->disconnect(this);
   delete CataloguePanel;
   delete ObjListForm;
   delete TableForm;
@@ -135,6 +137,9 @@ void TMainForm::WireCatalogue() {
   connect(actOpen, &QAction::triggered, panel, &TCataloguePanel::actOpenExecute);
   connect(actSave, &QAction::triggered, panel, &TCataloguePanel::actSaveExecute);
   connect(actStopLoading, &QAction::triggered, panel, &TCataloguePanel::StopLoading);
+  connect(actCompare, &QAction::triggered, this, &TMainForm::actCompareExecute);
+  connect(panel, &TCataloguePanel::ListSourceChanged, this,
+          [this] { actCompare->setEnabled(CataloguePanel->ListSource() != TCataloguePanel::TListSource::None); });
 }
 
 void TMainForm::CreateActions() {
@@ -147,7 +152,8 @@ void TMainForm::CreateActions() {
   actOpen = makeAction(this, "actOpen", "Открыть", "Открыть сохранённый список объектов", 2);
   actSave = makeAction(this, "actSave", "Сохранить", "Сохранить список объектов", 3);
   actCompare = makeAction(this, "actCompare", "Сравнить", "Сравнить два списка", 4);
-  actCompare->setVisible(false);
+  // Enabled while a list is shown (WireCatalogue).
+  actCompare->setEnabled(false);
   actExit = makeAction(this, "actExit", "Выход", "Выход", 5);
   actHelp = makeAction(this, "actHelp", "Справка", "Справка", 8);
   actHelp->setShortcut(QKeySequence(Qt::Key_F1));
@@ -181,6 +187,8 @@ void TMainForm::CreateMenus() {
   MenuWndButton->setObjectName(QStringLiteral("MenuWndButton"));
   MenuWndButton->addAction(actShowAllWnd);
   mnShowAllWnd = actShowAllWnd;
+  // Its caption names the key already; the menu would add it a second time.
+  actShowAllWnd->setShortcutVisibleInContextMenu(false);
   mnCloseForms = makeItem(MenuWndButton, "mnCloseForms", "Закрыть все окна");
   mnCloseForms->setEnabled(false);
   MenuWndButton->addSeparator();
@@ -339,6 +347,8 @@ void TMainForm::actNewExecute() {
 void TMainForm::WireResults(TEditForm* form) {
   // Enter or a double click in any grid shows the value in the one viewer.
   connect(form->Panel, &TResultPanel::ViewCellRequested, ViewCellForm, &TViewCellForm::ShowCell);
+  // Enter in a plan view shows the plan's text there, laid out.
+  connect(form->Panel, &TResultPanel::PlanTextRequested, ViewCellForm, &TViewCellForm::ShowDocument);
 }
 
 TEditForm* TMainForm::NewEditFormWithText(const QString& text) {
@@ -369,6 +379,8 @@ TEditForm* TMainForm::OpenInQueryWindow(const QString& fileName) {
 }
 
 void TMainForm::ShowDefinition(TPrcInfo* info) {
+  // What the user typed into the preview is not replaced unasked; kept, it stays in view.
+  if (!EditForm->AskToSave()) return;
   EditForm->ShowDefinition(info);
   // The caret line the entry had when the tree's focus last left it (kept by the tree).
   if (info && info->Line != 0) EditForm->SynEdit->CaretToLineCentred(info->Line - 1);

@@ -8,6 +8,8 @@
 // one-line forwarder, so that the program reads the same from here.
 #include <QMainWindow>
 
+#include <memory>
+
 #include "catalogue/catalogue.h"
 #include "connection/connectionservice.h"
 
@@ -16,6 +18,8 @@ class QComboBox;
 class QMenu;
 class QToolButton;
 class TCataloguePanel;
+class TCompareForm;
+struct TCompareSide;
 class TConnectForm;
 class TEditForm;
 class TEditListForm;
@@ -124,6 +128,13 @@ public:
   // Shows the tables window, restored when minimised.
   void actShowTablesExecute();
 
+  // "Сравнить" (mainformcompare.cpp): the list shown against an object list file, or a list
+  // from a file against the connected database. The file is A (before), the database B.
+  void actCompareExecute();
+  // A compare window of the list shown and the file (empty: the database); null after the
+  // error box, or when a load was stopped.
+  TCompareForm* CompareShownWith(const QString& fileName);
+
   // The catalogue panel's commands.
   void LoadObjList();
   void ClearContent();
@@ -156,6 +167,9 @@ private:
   // The window's part of a change of the connection: caption and the refresh.
   void ConnectionChanged();
   void StopQueriesAtExit();
+  // The catalogue of the connected database read for a comparison, frozen like a load;
+  // null after the error box or the user's stop.
+  std::unique_ptr<TCompareSide> ReadServerSide();
   // Once for every query window whose text would be lost: save them all, drop them, or stay.
   bool AskToSaveAll();
 

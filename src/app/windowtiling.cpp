@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -49,4 +50,9 @@ void TileWindows(const QList<QWidget*>& Windows) {
     PlaceWindow(w, rects[i]);
     w->show();
   }
+  // Shown is not on top: windows behind the main window would stay there. The first one
+  // comes up last, over the others, and takes the keys.
+  for (qsizetype i = Windows.size() - 1; i >= 0; --i) Windows[i]->raise();
+  // activateWindow() takes a window whose transient parent is active for active already.
+  if (QWindow* window = Windows.first()->windowHandle()) window->requestActivate();
 }

@@ -23,5 +23,6 @@ bool CanPlaceWindows();
 void PlaceWindow(QWidget* Window, const QRect& Outer);
 
 // Sets every window to its normal state and tiles them over the active monitor, the first
-// one 40 pixels from the desktop's corner; nothing for no windows.
+// one 40 pixels from the desktop's corner, and brings them to the front, the first one on
+// top and active; nothing for no windows.
 void TileWindows(const QList<QWidget*>& Windows);

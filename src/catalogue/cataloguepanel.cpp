@@ -146,7 +146,10 @@ TCataloguePanel::TCataloguePanel(TCatalogue& catalogue, TConnectionService& conn
   CreateControls();
   SetupNameBox();
   BookmarksLoad();
-  connect(&m_connection, &TConnectionService::Changed, this, [this] { MainStatusBar->update(); });
+  connect(&m_connection, &TConnectionService::Changed, this, [this] {
+    MainStatusBar->update();
+    MenuPrcVTPopup();
+  });
   ShowStatusBarInfo();
   SetSelCount(0);
 }
@@ -429,6 +432,8 @@ void TCataloguePanel::LoadObjList() {
     ShowStatusBarInfo();
     // The tables window shows itself here when it holds tables and the tree holds none.
     if (!empty) cbPrcName->setFocus();
+    m_listSource = TListSource::Server;
+    emit ListSourceChanged();
     emit Loaded(empty);
   } catch (const std::exception& e) {
     // Esc either ends the load between rows (EStopOperation) or cancels the statement, whose
@@ -458,6 +463,10 @@ void TCataloguePanel::ClearContent() {
   // The filter goes off, keeping its texts; the emptied tree has nothing to hide.
   Catalogue.Filter.IsOn = false;
   ShowFilterButton();
+  if (m_listSource != TListSource::None) {
+    m_listSource = TListSource::None;
+    emit ListSourceChanged();
+  }
   // The tables window has emptied its tree, list and owner box and closed on Cleared; the
   // name-completion popup empties both of its lists here.
   ShowStatusBarInfo();
@@ -534,12 +543,16 @@ void TCataloguePanel::mnObjRunCodeClick() {
 }
 
 void TCataloguePanel::ShowObjRunCode(const QString& objName) {
+  const QString failed = QStringLiteral("Ошибка при построении кода вызова ") + objName + QLatin1Char(':');
+  // Without a connection there is nobody to ask for the parameters; the user is told so.
+  // A connection that broke is reported by the connection test itself.
+  if (!m_connection.IsOpen()) {
+    platform::showError(this, failed, QStringLiteral("Соединение с базой данных отсутствует."));
+    return;
+  }
   QString code;
   if (ServerCall([&] { code = catalogue::ReadRunCode(m_connection.DB, objName, Catalogue.Blocking); },
-                 [&](const QString& error) {
-                   platform::showError(
-                       this, QStringLiteral("Ошибка при построении кода вызова ") + objName + QLatin1Char(':'), error);
-                 }))
+                 [&](const QString& error) { platform::showError(this, failed, error); }))
     emit RunCodeBuilt(code);
 }
 
@@ -578,8 +591,9 @@ void TCataloguePanel::SavePrcList(const QString& FileName) {
 }
 
 bool TCataloguePanel::LoadFromFile(const QString& FileName) {
-  std::optional<platform::CursorGuard> wait(std::in_place);
+  // Emptying the catalogue may ask about the preview's typed text: not under the hourglass.
   ClearContent();
+  std::optional<platform::CursorGuard> wait(std::in_place);
   edFile->setText(QFileInfo(FileName).absoluteFilePath());
   edFile->show();
   MainStatusBar->setPanelText(1, QStringLiteral("Загрузка из файла..."));
@@ -604,5 +618,9 @@ bool TCataloguePanel::LoadFromFile(const QString& FileName) {
   ShowStatusBarInfo();
   emit FreezeRequested(false);
   cbPrcName->setFocus();
+  m_listSource = TListSource::File;
+  emit ListSourceChanged();
   return true;
 }
+
+QString TCataloguePanel::ListFile() const { return m_listSource == TListSource::File ? edFile->text() : QString(); }

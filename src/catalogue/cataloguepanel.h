@@ -89,6 +89,10 @@ public:
   void SavePrcList(const QString& FileName);
   // Replaces the catalogue with the file's entries; false (after the error box) on failure.
   bool LoadFromFile(const QString& FileName);
+  // Where the entries shown came from; the file's full name for a file.
+  enum class TListSource { None, Server, File };
+  TListSource ListSource() const { return m_listSource; }
+  QString ListFile() const;
 
   // Shows the top-level rows of the chosen owner that pass the filter (an invalid pattern
   // switches the filter off, with a box), keeps or moves the focus, updates the status bar.
@@ -148,6 +152,8 @@ signals:
   void SearchTextChosen(const QString& text);
   // A call code was built: it is to be shown in a new query window.
   void RunCodeBuilt(const QString& code);
+  // A load ended well or the catalogue was emptied: ListSource() tells which.
+  void ListSourceChanged();
 
 private:
   void CreateMenus();
@@ -172,4 +178,5 @@ private:
   // The hidden entry FocusEntry shows, if any.
   TPrcInfo* m_revealed = nullptr;
   bool m_frozen = false;
+  TListSource m_listSource = TListSource::None;
 };

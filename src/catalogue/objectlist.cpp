@@ -29,6 +29,7 @@
 #include "common/codepage.h"
 #include "common/readahead.h"
 #include "common/writebehind.h"
+#include "platform/regularfile.h"
 
 namespace objectlist {
 namespace {
@@ -403,9 +404,13 @@ QString absoluteName(const QString& fileName) { return QFileInfo(fileName).absol
 } // namespace
 
 void Save(const QString& fileName, const std::vector<const TPrcInfo*>& entries, const Progress& every500) {
+  auto fail = [&](const QString& why) {
+    return Error(QStringLiteral("Cannot create file \"%1\". %2").arg(absoluteName(fileName), why));
+  };
+  QString why;
+  if (!platform::checkSaveTarget(fileName, why)) throw fail(why);
   QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-    throw Error(QStringLiteral("Cannot create file \"%1\". %2").arg(absoluteName(fileName), file.errorString()));
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw fail(file.errorString());
   Writer writer(file);
   qsizetype count = 0;
   for (const TPrcInfo* e : entries) {
@@ -420,8 +425,10 @@ void Load(const QString& fileName, TPrcList& list, TPrcDict& dict, const Progres
   list.clear();
   dict.clear();
   QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-    throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(absoluteName(fileName), file.errorString()));
+  QString why;
+  // The size read is the size the opened file has: only a regular file has one.
+  if (!platform::openRegularFile(file, why, QIODevice::Unbuffered))
+    throw Error(QStringLiteral("Cannot open file \"%1\". %2").arg(absoluteName(fileName), why));
   Read(file, file.size(), list, dict, every500);
 }
 

@@ -9,6 +9,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/cataloguepanel.h"
 #include "catalogue/prctreemodel.h"
+#include "connection/connectionservice.h"
 #include "platform/settings.h"
 
 namespace {
@@ -77,7 +78,9 @@ void TCataloguePanel::FindSelectedNode(bool Back) {
 
 void TCataloguePanel::MenuPrcVTPopup() {
   const bool focused = PrcVT->currentIndex().isValid();
-  for (QAction* a : {mnNewEdit, mnSelectNode, mnObjRunCode, mnExpand, mnReloadInfo}) a->setEnabled(focused);
+  for (QAction* a : {mnNewEdit, mnSelectNode, mnObjRunCode, mnExpand}) a->setEnabled(focused);
+  // The re-read needs the server; the call code tells by itself what it lacks.
+  mnReloadInfo->setEnabled(focused && m_connection.IsOpen());
   mnResetFilter->setEnabled(Catalogue.Filter.IsOn);
   mnCollapseAll->setEnabled(PrcModel->rowCount() > 0);
 }

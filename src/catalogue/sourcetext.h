@@ -33,6 +33,13 @@ public:
   // The bytes held when they are ASCII or canonical UTF-8, which a file takes as they are;
   // empty otherwise.
   QByteArrayView canonicalBytes() const;
+  // Whether both hold the same form and the same bytes (or UTF-16 text): then they are the
+  // same text, found without decoding or checking either. False says nothing.
+  bool sameBytes(const TSourceText& other) const {
+    if (m_form != other.m_form) return false;
+    if (m_form == Form::Utf16) return m_text == other.m_text;
+    return bytes() == other.bytes();
+  }
 
   // Copies the low byte of each code unit, in one pass that also tells whether the text was
   // ASCII (when it was not, what was copied is of no use).

@@ -130,8 +130,10 @@ private:
   }
 
   void skipLineComment() {
+    m_lineComment = m_i;
     qsizetype end = m_s.indexOf(u'\n', m_i);
     m_i = end < 0 ? m_n : end;
+    m_lineCommentEnd = m_i;
   }
 
   void skipBlockComment() {
@@ -153,7 +155,8 @@ private:
     if (m_hasCode && m_first >= 0) {
       qsizetype last = end;
       while (last > m_first && m_s[last - 1].isSpace()) --last;
-      m_out.append({m_first, last - m_first});
+      const bool inComment = m_lineComment >= m_first && m_lineComment < last && last <= m_lineCommentEnd;
+      m_out.append({m_first, last - m_first, inComment});
     }
     m_first = -1;
     m_hasCode = false;
@@ -167,6 +170,7 @@ private:
   const qsizetype m_n;
   qsizetype m_i = 0;
   qsizetype m_first = -1;
+  qsizetype m_lineComment = -1, m_lineCommentEnd = -1; // the last "--" comment met
   bool m_hasCode = false;
   int m_parens = 0;
   int m_blockDepth = 0;
@@ -182,7 +186,8 @@ QList<StatementRange> splitStatements(const QString& script, const SplitRules& r
 
 QStringList splitStatementTexts(const QString& script, const SplitRules& rules) {
   QStringList out;
-  for (const StatementRange& r : splitStatements(script, rules)) out.append(script.mid(r.start, r.length));
+  for (const StatementRange& r : splitStatements(script, rules))
+    out.append(script.mid(r.start, r.length) + (r.endsInLineComment ? QStringLiteral("\n") : QString()));
   return out;
 }
 

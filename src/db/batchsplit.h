@@ -27,9 +27,13 @@ struct SplitRules {
 struct StatementRange {
   qsizetype start;
   qsizetype length;
+  bool endsInLineComment = false; // its text ends inside a "--" comment
 };
 
 QList<StatementRange> splitStatements(const QString& script, const SplitRules& rules);
+// The statements' texts, each as written. One that ends in a line comment gets the line
+// break that ends the comment: a driver that adds to a statement (the PostgreSQL driver
+// declares a cursor and appends its first fetch) would otherwise add into the comment.
 QStringList splitStatementTexts(const QString& script, const SplitRules& rules);
 
 } // namespace db

@@ -7,14 +7,20 @@ namespace db {
 namespace {
 
 // Drivers differ in what they unquote. The driver manager and the SQL Server drivers follow
-// the ODBC rule ({...} with }} for }); the PostgreSQL driver does so for the password only
-// and the SQLite driver never, taking everything up to the next ";" as it is. A value with a
-// ";" cannot reach those two intact; it goes in braces anyway, so that the connection fails
-// instead of silently using a cut value (the SQLite driver would create a new file there).
-enum class Quoting { Odbc, UpToSemicolon };
+// the ODBC rule ({...} with }} for }); the PostgreSQL driver does so for the password only:
+// other values it reads up to the next ";", except that one beginning with "{" runs to the
+// matching "}" and keeps its braces. The SQLite driver never unquotes, taking everything up
+// to the next ";" as it is. A value with a ";", or one beginning with "{" for the PostgreSQL
+// driver, cannot reach those two intact; it goes in braces anyway, so that the connection
+// fails on the value shown in braces instead of silently using a cut value (the SQLite
+// driver would create a new file there) or losing the fields after it into the value.
+enum class Quoting { Odbc, BracedTokens, Literal };
 
 QString quoted(const QString& value, Quoting quoting) {
-  if (quoting == Quoting::UpToSemicolon && !value.contains(QLatin1Char(';'))) return value;
+  const bool cut = value.contains(QLatin1Char(';'));
+  const bool swallows = value.startsWith(QLatin1Char('{'));
+  if (quoting == Quoting::Literal && !cut) return value;
+  if (quoting == Quoting::BracedTokens && !cut && !swallows) return value;
   return quoteOdbcValue(value);
 }
 
@@ -89,14 +95,16 @@ DriverKind driverKind(const QString& driverName) {
 QString buildConnectionString(const ConnectParams& p) {
   if (p.isDataSource) {
     // Which driver is behind the data source is not known here: the cautious quoting.
-    Parts parts(Quoting::UpToSemicolon);
+    Parts parts(Quoting::BracedTokens);
     parts.add("DSN", p.driver);
     parts.add("Database", p.database);
     addLogin(parts, p, "UID", "PWD");
     return parts.text();
   }
   const DriverKind kind = driverKind(p.driver);
-  Parts parts(kind == DriverKind::PostgreSQL || kind == DriverKind::SQLite ? Quoting::UpToSemicolon : Quoting::Odbc);
+  Parts parts(kind == DriverKind::PostgreSQL ? Quoting::BracedTokens
+              : kind == DriverKind::SQLite   ? Quoting::Literal
+                                             : Quoting::Odbc);
   parts.addDriver(p.driver);
   switch (kind) {
   case DriverKind::SqlServer:

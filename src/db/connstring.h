@@ -25,9 +25,11 @@
 //
 // Quoting: the SQL Server drivers unquote every value by the ODBC rule; the PostgreSQL
 // driver only the password, the SQLite driver nothing (both read a value up to the next
-// ";" literally, braces included). So values are quoted only where the driver unquotes
-// them, and a ";" in a PostgreSQL database or user name or in a SQLite path cannot be
-// passed at all (such a value goes in braces and the connection fails).
+// ";" literally, braces included; the PostgreSQL driver reads a value that begins with "{"
+// up to its matching "}", braces kept). So values are quoted only where the driver unquotes
+// them, and a ";" in a PostgreSQL database or user name or in a SQLite path, or a leading
+// "{" in a PostgreSQL value, cannot be passed at all (such a value goes in braces, the
+// fields after it stay fields of their own, and the connection fails on the braced value).
 //
 // Parts left empty are left out of the string.
 #include <QString>

@@ -1,5 +1,6 @@
 #include "db/cursor.h"
 
+#include <cstring>
 #include <vector>
 
 #include "db/cellreader.h"
@@ -254,11 +255,11 @@ bool Cursor::fetch() {
     fail(*refused);
   } else {
     SQLRETURN rc = SQLFetch(m_stmt);
+    if (rc != SQL_SUCCESS) takeDiagnostics(!odbc::succeeded(rc) && rc != SQL_NO_DATA, "SQLFetch");
     if (rc == SQL_NO_DATA) {
       m_state = State::AfterResult;
       return false;
     }
-    if (rc != SQL_SUCCESS) takeDiagnostics(!odbc::succeeded(rc), "SQLFetch");
   }
   if (m_pendingError) {
     if (!m_pendingMessages.isEmpty()) return false;
@@ -348,21 +349,32 @@ bool Cursor::bindColumns() {
     rowBytes += layout->width + qint64(sizeof(SQLLEN));
   }
   const qint64 rows = qBound<qint64>(1, kMaxBytes / qMax<qint64>(rowBytes, 1), kMaxRows);
+  // A SQL Server batch mixes messages with result sets, and a driver may drop the messages
+  // that follow a result set when a rowset fetch runs into its end (FreeTDS does): there the
+  // driver fetches one row at a time into a spare row behind the rowset, which fetchBlock()
+  // copies into place.
+  m_rowAtATime = m_connection.dialect().kind() == Dialect::Kind::SqlServer;
+  const qint64 arraySize = m_rowAtATime ? 1 : rows;
+  const qint64 bindAt = m_rowAtATime ? rows : 0;
   if (!odbc::succeeded(
-          SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(rows)), 0)) ||
+          SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(arraySize)), 0)) ||
       !odbc::succeeded(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_rowsFetched, 0)))
     return unbindColumns(), false;
   for (size_t i = 0; i < bound.size(); ++i) {
     BoundColumn& b = bound[i];
-    b.data.resize(size_t(b.layout.width * rows));
-    b.indicators.resize(size_t(rows));
-    if (!odbc::succeeded(SQLBindCol(m_stmt, SQLUSMALLINT(i + 1), b.layout.cType, b.data.data(), SQLLEN(b.layout.width),
-                                    reinterpret_cast<SQLLEN*>(b.indicators.data()))))
+    const qint64 capacity = m_rowAtATime ? rows + 1 : rows;
+    b.data.resize(size_t(b.layout.width * capacity));
+    b.indicators.resize(size_t(capacity));
+    if (!odbc::succeeded(SQLBindCol(m_stmt, SQLUSMALLINT(i + 1), b.layout.cType,
+                                    b.data.data() + bindAt * b.layout.width, SQLLEN(b.layout.width),
+                                    reinterpret_cast<SQLLEN*>(b.indicators.data() + bindAt))))
       return unbindColumns(), false;
   }
   m_bound = std::move(bound);
+  m_blockRows = rows;
   m_rowsFetched = 0;
   m_blockRow = 0;
+  m_resultEnded = false;
   return true;
 }
 
@@ -390,17 +402,13 @@ bool Cursor::fetchBlock() {
     fail(*refused);
   } else if (buffered) {
     fail(Error(QStringLiteral("Operation canceled"), QStringLiteral("HY008")));
+  } else if (m_rowAtATime) {
+    rc = fetchRowByRow();
+    // The end or an error after these rows waits for the next call.
+    if (m_rowsFetched > 0) return true;
   } else {
     rc = SQLFetch(m_stmt);
-    if (rc == SQL_NO_DATA || (odbc::succeeded(rc) && m_rowsFetched == 0)) {
-      m_state = State::AfterResult;
-      return false;
-    }
-    if (rc != SQL_SUCCESS) {
-      m_dropTruncation = true;
-      takeDiagnostics(!odbc::succeeded(rc), "SQLFetch");
-      m_dropTruncation = false;
-    }
+    takeFetchDiagnostics(rc);
   }
   if (m_pendingError) {
     m_rowsFetched = 0;
@@ -409,8 +417,59 @@ bool Cursor::fetchBlock() {
     m_pendingError.reset();
     throw error;
   }
+  if (rc == SQL_NO_DATA || m_rowsFetched == 0) {
+    m_state = State::AfterResult;
+    return false;
+  }
   if (rc == SQL_SUCCESS_WITH_INFO) rereadTruncated();
   return true;
+}
+
+// The fetch that finds the end of a result set may already have read what the server sent
+// after it (a PRINT between two selects): its messages are taken with the end, not later.
+void Cursor::takeFetchDiagnostics(short rc) {
+  if (rc == SQL_SUCCESS) return;
+  m_dropTruncation = true;
+  takeDiagnostics(!odbc::succeeded(rc) && rc != SQL_NO_DATA, "SQLFetch");
+  m_dropTruncation = false;
+}
+
+// Fills the rowset with one driver fetch a row (see bindColumns): each row arrives in the
+// spare row and is copied into its place, a cell longer than its buffer read again at once.
+// The end of the result set or an error stops it; the rows before stay.
+short Cursor::fetchRowByRow() {
+  if (m_resultEnded) return SQL_NO_DATA;
+  SQLRETURN rc = SQL_SUCCESS;
+  qint64 row = 0;
+  for (; row < m_blockRows; ++row) {
+    rc = SQLFetch(m_stmt);
+    takeFetchDiagnostics(rc);
+    if (rc == SQL_NO_DATA || m_pendingError) break;
+    for (size_t c = 0; c < m_bound.size(); ++c) {
+      BoundColumn& b = m_bound[c];
+      const qint64 width = b.layout.width, indicator = b.indicators[size_t(m_blockRows)];
+      // What the driver wrote: the value and its terminator, nothing for a null.
+      const qint64 used = indicator == SQL_NULL_DATA ? 0
+                        : indicator == SQL_NO_TOTAL || indicator + qint64(sizeof(SQLWCHAR)) > width
+                            ? width
+                            : indicator + qint64(sizeof(SQLWCHAR));
+      std::memcpy(b.data.data() + row * width, b.data.data() + m_blockRows * width, size_t(used));
+      b.indicators[size_t(row)] = indicator;
+      if (rc == SQL_SUCCESS_WITH_INFO && cutShort(b, indicator))
+        m_longCells.insert(row * m_columns.size() + qint64(c), readCell(m_stmt, SQLUSMALLINT(c + 1), b.kind));
+    }
+  }
+  m_rowsFetched = quint64(row);
+  if (row < m_blockRows) m_resultEnded = true;
+  return rc;
+}
+
+// Whether a bound cell of this indicator did not fit its buffer.
+bool Cursor::cutShort(const BoundColumn& b, qint64 indicator) {
+  const bool wide = b.layout.cType == SQL_C_WCHAR;
+  if (!wide && b.layout.cType != SQL_C_BINARY) return false;
+  const qint64 room = wide ? b.layout.width - qint64(sizeof(SQLWCHAR)) : b.layout.width;
+  return indicator == SQL_NO_TOTAL || indicator > room;
 }
 
 // A cell longer than its buffer (a driver that reports a smaller size than its values can
@@ -418,12 +477,8 @@ bool Cursor::fetchBlock() {
 void Cursor::rereadTruncated() {
   for (size_t c = 0; c < m_bound.size(); ++c) {
     const BoundColumn& b = m_bound[c];
-    const bool wide = b.layout.cType == SQL_C_WCHAR;
-    if (!wide && b.layout.cType != SQL_C_BINARY) continue;
-    const qint64 room = wide ? b.layout.width - qint64(sizeof(SQLWCHAR)) : b.layout.width;
     for (quint64 r = 0; r < m_rowsFetched; ++r) {
-      const qint64 indicator = b.indicators[r];
-      if (indicator != SQL_NO_TOTAL && indicator <= room) continue;
+      if (!cutShort(b, b.indicators[r])) continue;
       odbc::check(SQLSetPos(m_stmt, SQLSETPOSIROW(r + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE), SQL_HANDLE_STMT, m_stmt,
                   "SQLSetPos");
       m_longCells.insert(qint64(r) * m_columns.size() + qint64(c), readCell(m_stmt, SQLUSMALLINT(c + 1), b.kind));

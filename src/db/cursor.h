@@ -109,6 +109,8 @@ private:
   bool bindColumns();
   void unbindColumns();
   bool fetchBlock();
+  short fetchRowByRow();
+  void takeFetchDiagnostics(short rc);
   void rereadTruncated();
 
   Connection& m_connection;
@@ -137,8 +139,12 @@ private:
     std::vector<char> data;
     std::vector<qint64> indicators; // SQLLEN
   };
+  static bool cutShort(const BoundColumn& b, qint64 indicator);
   std::vector<BoundColumn> m_bound;
   bool m_block = false;
+  bool m_rowAtATime = false;     // the rowset is filled by one driver fetch a row
+  bool m_resultEnded = false;    // ... and the driver has said the result set ended
+  qint64 m_blockRows = 0;        // rows a rowset holds
   bool m_dropTruncation = false; // the driver's warnings about cut cells are ours to mend
   quint64 m_rowsFetched = 0;     // SQLULEN
   qint64 m_blockRow = 0;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "db/planbatch.h"
+
 namespace db {
 
 // What the catalogue of procedures and functions takes in (the connection dialog's options).
@@ -73,6 +75,12 @@ public:
   // (key number, column name) in key order, the primary key first, then unique keys whose
   // columns are all not null; the caller takes the first key. No rows: the table has none.
   virtual QString tableKeyQuery(const QString& schema, const QString& name) const = 0;
+  // Where the driver leaves a result column's table and column unnamed: a statement that has
+  // the server describe query without running it, one row per result column in order, with
+  // the columns "is_hidden" (a column the server added, not one of the query's),
+  // "source_schema", "source_table", "source_column" (null for an expression) and
+  // "is_updateable". Empty where the driver's descriptors are all there is.
+  virtual QString resultSourcesQuery(const QString& /*query*/) const { return {}; }
   // Names of the columns of schema.name that the server fills itself (identity, computed):
   // a write never names them.
   virtual QString generatedColumnsQuery(const QString& schema, const QString& name) const = 0;
@@ -128,6 +136,14 @@ public:
   virtual QString tableSelectText(const QString& owner, const QString& name, const QStringList& columns) const;
   // One row whose first column is the view's source text (null when the server has none).
   virtual QString viewDefinitionQuery(const QString& owner, const QString& name, qint64 objectId) const = 0;
+
+  // --- execution plans (db/dialect_plan.cpp) ---
+  virtual bool givesPlan(PlanKind kind) const = 0;
+  // How the batch is run for its plan. inTransaction: the session is inside a transaction of
+  // the user's, as openTransactionQuery() told, where the plan's steps must not end it.
+  virtual PlanBatch planBatch(const QString& batch, PlanKind kind, bool inTransaction) const = 0;
+  // One row, one column, true inside a transaction; empty where planBatch never asks.
+  virtual QString openTransactionQuery() const { return {}; }
 
 protected:
   // Whether a bare column name reads as itself: letters, digits and "_", no reserved word.

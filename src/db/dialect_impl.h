@@ -20,12 +20,15 @@ public:
   QString objectParametersQuery() const override;
   QString tableKeyQuery(const QString& schema, const QString& name) const override;
   QString generatedColumnsQuery(const QString& schema, const QString& name) const override;
+  QString resultSourcesQuery(const QString& query) const override;
   QString outputClause(const QStringList& quotedColumns) const override;
   QString comparableText(const QString& quotedColumn) const override;
   QString tableListQuery(bool tables, bool views, bool system) const override;
   QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const override;
   QString tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64 objectId) const override;
   QString viewDefinitionQuery(const QString& owner, const QString& name, qint64 objectId) const override;
+  bool givesPlan(PlanKind kind) const override;
+  PlanBatch planBatch(const QString& batch, PlanKind kind, bool inTransaction) const override;
 
 protected:
   QString selectHead() const override { return QStringLiteral("select top 1000 "); }
@@ -53,6 +56,9 @@ public:
   QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const override;
   QString tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64 objectId) const override;
   QString viewDefinitionQuery(const QString& owner, const QString& name, qint64 objectId) const override;
+  bool givesPlan(PlanKind kind) const override;
+  PlanBatch planBatch(const QString& batch, PlanKind kind, bool inTransaction) const override;
+  QString openTransactionQuery() const override;
 
 protected:
   bool isPlainColumnName(const QString& column) const override;
@@ -77,6 +83,8 @@ public:
   QString tableRowsQuery(const QString& owner, const QString& name, int rows, const QString& orderBy) const override;
   QString tableInfoQuery(TableInfo item, const QString& owner, const QString& name, qint64 objectId) const override;
   QString viewDefinitionQuery(const QString& owner, const QString& name, qint64 objectId) const override;
+  bool givesPlan(PlanKind kind) const override;
+  PlanBatch planBatch(const QString& batch, PlanKind kind, bool inTransaction) const override;
 };
 
 // "x" with every " doubled, the standard way the non-SQL Server dialects share.

@@ -86,7 +86,8 @@ QString SqlServerDialect::reloadObjectQuery(const QString& owner, const QString&
 
 QString SqlServerDialect::objectParametersQuery() const {
   // The name goes through object_id(), which takes it as a call would: bare, qualified or
-  // bracketed. Table-valued and inline functions are not found.
+  // bracketed. Table-valued and inline functions are not found. The message is a Unicode
+  // literal: a plain one would reach a database of a Latin collation as question marks.
   return QStringLiteral(
       "declare @ObjName nvarchar(128),\r\n"
       "        @ObjType char(255),\r\n"
@@ -96,7 +97,7 @@ QString SqlServerDialect::objectParametersQuery() const {
       "\r\n"
       "select @ObjID=object_id,@ObjType=type from sys.all_objects where object_id=object_id(@ObjName) and type "
       "in('P','FN')\r\n"
-      "if @ObjID is null throw 51000, 'Процедура или функция не найдена в базе данных.', 1;\r\n"
+      "if @ObjID is null throw 51000, N'Процедура или функция не найдена в базе данных.', 1;\r\n"
       "\r\n"
       "if exists(select * from sys.all_parameters where object_id=@ObjID)\r\n"
       "    select 1,rtrim(@ObjType) as ObjType,type_name(system_type_id) as PType,* from sys.all_parameters where "
@@ -117,6 +118,19 @@ QString nameLiteral(const SqlServerDialect& dialect, const QString& text) {
   for (const QChar c : text)
     if (c.unicode() >= 0x80) return dialect.stringLiteral(text);
   return quoteString(text);
+}
+
+// sp_columns and sp_table_privileges take the names as LIKE patterns: "_", "%" and "["
+// stand for themselves only inside brackets, else "a_b" also finds "axb" and "t[1]" nothing.
+QString likeLiteral(const QString& name) {
+  QString out;
+  for (const QChar c : name) {
+    const bool wildcard = c == u'_' || c == u'%' || c == u'[';
+    if (wildcard) out += QLatin1Char('[');
+    out += c;
+    if (wildcard) out += QLatin1Char(']');
+  }
+  return out;
 }
 
 } // namespace
@@ -144,8 +158,8 @@ QString SqlServerDialect::tableInfoQuery(TableInfo item, const QString& owner, c
   // The procedures take the names as strings: each is a literal, and the key a literal of
   // the bracketed name, so that a quote or a bracket in a name stays inside it.
   const QString key = nameLiteral(*this, qualifiedName(owner, name));
-  const QString named = QStringLiteral("@table_name=") + nameLiteral(*this, name) + QStringLiteral(",@table_owner=") +
-                        nameLiteral(*this, owner);
+  const QString named = QStringLiteral("@table_name=") + nameLiteral(*this, likeLiteral(name)) +
+                        QStringLiteral(",@table_owner=") + nameLiteral(*this, likeLiteral(owner));
   switch (item) {
   case TableInfo::Columns: return QStringLiteral("sp_columns ") + named;
   case TableInfo::Indexes: return QStringLiteral("sp_helpindex ") + key;
@@ -202,6 +216,14 @@ QString SqlServerDialect::generatedColumnsQuery(const QString& schema, const QSt
              "select name from sys.columns where object_id = %1 and "
              "(is_identity = 1 or is_computed = 1 or system_type_id = 189)")
       .arg(sqlServerObject(*this, schema, name));
+}
+
+// The server sends a result's base tables and columns only in browse mode, which the
+// driver does not ask for; browse information mode 1 of the documented describing procedure
+// gives the same facts, views resolved to their tables.
+QString SqlServerDialect::resultSourcesQuery(const QString& query) const {
+  return QStringLiteral("exec sp_describe_first_result_set @tsql = %1, @params = NULL, @browse_information_mode = 1")
+      .arg(stringLiteral(query));
 }
 
 QString SqlServerDialect::outputClause(const QStringList& quotedColumns) const {

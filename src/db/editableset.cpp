@@ -169,6 +169,39 @@ QString keyWhere(const Dialect& d, const EditableTable& t, const QList<Value>& v
   return where.join(QStringLiteral(" and "));
 }
 
+// The server's own description of where each result column comes from, for a driver that
+// names no base tables; updateable gets whether the server would let each column be written.
+// Empty when the dialect has no such description.
+QList<ColumnOrigin> originsByServer(Connection& c, const QString& statement, QList<bool>& updateable) {
+  const QString query = c.dialect().resultSourcesQuery(statement);
+  QList<ColumnOrigin> out;
+  if (query.isEmpty()) return out;
+  Cursor cursor(c, query);
+  for (Cursor::Event e; (e = cursor.next()) != Cursor::Event::Done;) {
+    if (e != Cursor::Event::ResultSet || !out.isEmpty()) continue;
+    auto at = [&](const char* name) {
+      for (int j = 0; j < cursor.columns().size(); ++j)
+        if (cursor.columns()[j].name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return j;
+      throw Error(QStringLiteral("The server's description of the query has no column %1.").arg(name));
+    };
+    const int hidden = at("is_hidden"), schema = at("source_schema"), table = at("source_table"),
+              column = at("source_column"), writable = at("is_updateable");
+    while (cursor.fetch()) {
+      // Columns the server adds itself (the key of a table the query does not select whole).
+      if (cursor.value(hidden).toBool()) continue;
+      ColumnOrigin o{cursor.value(schema).toString(), cursor.value(table).toString(), cursor.value(column).toString()};
+      if (o.table.isEmpty()) o.column.clear();
+      out.append(o);
+      updateable.append(cursor.value(writable).toBool());
+    }
+  }
+  return out;
+}
+
+bool namesNoTable(const QList<ColumnOrigin>& origins) {
+  return std::all_of(origins.begin(), origins.end(), [](const ColumnOrigin& o) { return o.table.isEmpty(); });
+}
+
 } // namespace
 
 QString readOnlyByText(const QString& sql) {
@@ -212,8 +245,10 @@ EditableTable findEditableTable(Connection& connection, const QString& sql, cons
   if (const QString why = readOnlyByText(statement); !why.isEmpty()) return readOnly(why);
 
   QList<ColumnOrigin> origins;
+  QList<bool> updateable; // the server's word, where the server described the query
   try {
     origins = Statement(connection, statement).describeOrigins();
+    if (namesNoTable(origins)) origins = originsByServer(connection, statement, updateable);
   } catch (const Error&) {
     return readOnly(kNotTableRows);
   }
@@ -251,7 +286,7 @@ EditableTable findEditableTable(Connection& connection, const QString& sql, cons
   for (int j = 0; j < columns.size(); ++j) {
     const QString& base = t.baseColumns[j];
     // A column selected twice is written through its first appearance only.
-    t.writable[j] = !base.isEmpty() && !generated.contains(base) && !seen.contains(base);
+    t.writable[j] = !base.isEmpty() && !generated.contains(base) && !seen.contains(base) && updateable.value(j, true);
     seen.insert(base);
   }
   return t;
@@ -327,10 +362,18 @@ QList<Value> postInsert(Connection& connection, const EditableTable& t, const QL
 void postDelete(Connection& connection, const EditableTable& t, const QList<Value>& read) {
   const Dialect& d = connection.dialect();
   QList<Value> params;
-  const QString where = keyWhere(d, t, read, params);
+  QStringList where{keyWhere(d, t, read, params)};
+  // The row as it was read, not the key alone: a row that another session changed meanwhile
+  // is refused like an update, never deleted unseen. The columns a user can write are the
+  // ones compared; what the server computes follows from them.
+  for (int j = 0; j < read.size(); ++j)
+    if (t.writable.value(j) && !t.key.contains(j))
+      addMatch(d, d.quoteName(t.baseColumns[j]), read[j], false, where, params);
   qint64 affected = -1;
-  run(connection, QStringLiteral("delete from ") + tableText(d, t) + QStringLiteral(" where ") + where, params,
-      &affected);
+  run(connection,
+      QStringLiteral("delete from ") + tableText(d, t) + QStringLiteral(" where ") +
+          where.join(QStringLiteral(" and ")),
+      params, &affected);
   if (affected == 0) throw ConflictError();
 }
 

@@ -7,6 +7,7 @@
 #include "db/connection.h"
 #include "db/odbc.h"
 #include "db/types.h"
+#include "platform/regularfile.h"
 
 namespace db {
 
@@ -134,8 +135,9 @@ void Statement::bindFile(int index, const QString& path, qint64 expectedSize) {
   Param& p = *param;
   p.file = std::make_unique<QFile>(path);
   const QString shown = QDir::toNativeSeparators(path);
-  if (!p.file->open(QIODevice::ReadOnly))
-    throw Error(QStringLiteral("Не удалось открыть файл %1: %2").arg(shown, p.file->errorString()));
+  QString why;
+  if (!platform::openRegularFile(*p.file, why))
+    throw Error(QStringLiteral("Не удалось открыть файл %1: %2").arg(shown, why));
   p.fileSize = p.file->size();
   if (expectedSize >= 0 && p.fileSize != expectedSize)
     throw Error(QStringLiteral("Файл %1 изменился после загрузки (было %2 байт, стало %3); загрузите его снова.")

@@ -44,7 +44,8 @@ bool TEditForm::InObjSearch() const {
 void TEditForm::ShowObjects(int ObjType) {
   TObjListForm* popup = TObjListForm::Instance();
   if (!popup || popup->RowCount(ObjType) == 0) return;
-  popup->Popup(this, ObjType, CaretScreenPoint());
+  popup->Popup(this, ObjType, CaretScreenPoint(),
+               int(SynEdit->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, SynEdit->CaretLine())));
   SynEdit->setFocus();
   m_typedAt = TypingState();
   popup->VTSearch(TypedName());

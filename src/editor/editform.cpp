@@ -32,6 +32,7 @@
 namespace {
 
 const QString SqlFilter = QStringLiteral("Файлы SQL (*.sql);;Все файлы (*)");
+const QString OpenFilter = QStringLiteral("Файлы SQL (*.sql);;Планы выполнения (*.sqlplan *.json);;Все файлы (*)");
 
 // A menu item with a caption of its own (the key in the short-cut column) that runs an
 // action and is enabled exactly when the action is.
@@ -98,6 +99,7 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
   connect(SynEdit, &QsciScintilla::modificationChanged, this, &TEditForm::SynEditStatusChange);
   ShowStatusBarInfo();
   InstallRunner();
+  CreatePlans();
   connect(actExportToExcel, &QAction::triggered, this, &TEditForm::ExportToExcel);
   connect(Panel, &TResultPanel::Shown, actExportToExcel, &QAction::setEnabled);
   // Shift+F4 in a grid exports like the window's own command.
@@ -394,9 +396,14 @@ void TEditForm::showEvent(QShowEvent* event) {
 }
 
 void TEditForm::closeEvent(QCloseEvent* event) {
-  // A running query keeps its window; the user is told nothing, the close just does not
-  // happen.
-  if (Process || !AskToSave()) {
+  // A running query keeps its window; the status bar says why, without a box that would
+  // stop every window a "close all" reaches.
+  if (Process) {
+    ShowRunKeepsWindow();
+    event->ignore();
+    return;
+  }
+  if (!AskToSave()) {
     event->ignore();
     return;
   }
@@ -527,19 +534,29 @@ bool TEditForm::HasUnsavedText() const {
   return SynEdit->isModified() && SynEdit->length() > 0;
 }
 
+bool TEditForm::TextWouldBeLost() const {
+  if (m_docked) return SynEdit->isModified() && SynEdit->length() > 0;
+  return HasUnsavedText();
+}
+
 bool TEditForm::AskToSave() {
-  if (!HasUnsavedText()) return true;
+  if (!TextWouldBeLost()) return true;
+  if (m_docked && m_keptVersion == m_textVersion) return false;
   const QString question = FileName.isEmpty() ? QStringLiteral("Текст запроса не сохранён в файле. Сохранить его?")
                                               : QStringLiteral("Файл %1 изменён. Сохранить изменения?").arg(FileName);
+  bool mayGo = false;
   switch (platform::ui().message(this, QStringLiteral("Сохранение"), question, QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
   case QMessageBox::Yes:
-    // A save that was cancelled or failed keeps the window.
+    // A save that was cancelled or failed keeps the text.
     actSaveExecute();
-    return !HasUnsavedText();
+    mayGo = !TextWouldBeLost();
+    break;
   case QMessageBox::No: return true;
-  default: return false;
+  default: break;
   }
+  if (!mayGo) m_keptVersion = m_textVersion;
+  return mayGo;
 }
 
 QString TEditForm::GetFileDescr() const { return FileName.isEmpty() ? QStringLiteral("<новый>") : FileName; }
@@ -573,12 +590,18 @@ bool TEditForm::OpenFile(const QString& AFileName) {
 }
 
 void TEditForm::actOpenExecute() {
-  const QString path = platform::ui().openFileName(this, QStringLiteral("Открыть файл"), QString(), SqlFilter);
-  if (!path.isEmpty()) OpenFile(path);
+  const QString path = platform::ui().openFileName(this, QStringLiteral("Открыть файл"), QString(), OpenFilter);
+  if (path.isEmpty()) return;
+  // A plan goes into the result panel and leaves the text alone; a file's text takes the
+  // place of the window's, so nothing unsaved goes unasked.
+  if (IsPlanFile(path)) OpenPlanFile(path);
+  else if (AskToSave())
+    OpenFile(path);
 }
 
 void TEditForm::actSaveExecute() {
-  QString path = FileName;
+  // The docked preview has no file: its text is written where the user says, each time.
+  QString path = m_docked ? QString() : FileName;
   if (path.isEmpty()) {
     path = platform::ui().saveFileName(this, QStringLiteral("Сохранить файл"), QString(), SqlFilter,
                                        QStringLiteral("sql"));
@@ -595,7 +618,7 @@ bool TEditForm::SaveTo(const QString& path) {
     platform::showException(this, e.message());
     return false;
   }
-  FileName = QFileInfo(path).absoluteFilePath();
+  if (!m_docked) FileName = QFileInfo(path).absoluteFilePath();
   FileIsChanged = false;
   SynEdit->setModified(false);
   MakeCaption();

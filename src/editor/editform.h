@@ -10,7 +10,9 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
+#include "db/planbatch.h"
 #include "editor/sqlfile.h"
 #include "results/runsink.h"
 
@@ -86,6 +88,8 @@ public:
   QAction* actSQLExecute = nullptr;
   QAction* actSQLStop = nullptr;
   QAction* actLiveQuery = nullptr;
+  QAction* actEstimatedPlan = nullptr;
+  QAction* actActualPlan = nullptr;
   QAction* actExportToExcel = nullptr;
   QAction* actCloseRes = nullptr;
   QAction* actReloadInDB = nullptr;
@@ -154,8 +158,9 @@ public:
   // The text would be lost if the window closed now: its file's changes are unsaved, or a
   // window without a file holds typed text. Never so for the docked preview.
   bool HasUnsavedText() const;
-  // Asks whether to save that text before the window goes (Yes, No, Cancel) and saves it
-  // on Yes; true when the window may close.
+  // Asks whether to save that text before it goes (Yes, No, Cancel) and saves it on Yes;
+  // true when the text may go (the window closes, or another text takes its place). In the
+  // docked preview it is the text the user typed over the entry shown.
   bool AskToSave();
 
   void actOpenExecute();
@@ -244,8 +249,11 @@ public:
   // Runs (editrun.cpp). Starts and ends the runs; holds the window's own database session.
   TRunner* Runner = nullptr;
   TRunClock* RunClock = nullptr;
-  // Runs SQL on the worker; does nothing while the window runs.
-  void RunQuery(const QString& SQL);
+  // Runs SQL on the worker (for its execution plans with plan); does nothing while the
+  // window runs.
+  void RunQuery(const QString& SQL, std::optional<db::PlanKind> plan = std::nullopt);
+  // What a run takes: the selection as it is at the moment of the run, else the whole text.
+  QString QueryText() const;
   void actSQLExecuteExecute();
   void actSQLStopExecute();
   // Opens the live query window for SQL on the main connection, modally; an error of the
@@ -260,6 +268,18 @@ public:
   // Sends the whole result panel to a new workbook, opened at the end (also without results:
   // an empty one).
   void ExportToExcel();
+
+  // Execution plans (editplan.cpp): the estimated and the actual plan of the text or the
+  // selection, plan files saved and opened.
+  void actEstimatedPlanExecute();
+  void actActualPlanExecute();
+  // Shows the plans of a .sqlplan or .json file in the result panel; a file that cannot be
+  // read is reported and changes nothing: false then.
+  bool OpenPlanFile(const QString& AFileName);
+  // Asks for a file name and writes a plan's text there.
+  void SavePlan(const QString& text, const QString& suffix);
+  // Whether the open dialog's choice is a plan file rather than an SQL file.
+  static bool IsPlanFile(const QString& AFileName);
 
 signals:
   // F5 in the docked window: the previewed object is to be read again from the server.
@@ -287,11 +307,16 @@ private:
   void AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
                      const std::vector<qsizetype>& longest) override;
   void ShowStatementDone(qint64 rows, qint64 elapsedMs) override;
+  void AddPlan(std::unique_ptr<TPlan> plan) override;
   void ReportNoResults() override;
   void PrintErrorMsg(const QString& error) override;
   void ShowFinishing() override;
   void FinishRun() override;
   void InstallRunner();
+  // Tells in the status bar that the window stays while its query runs, until the run ends.
+  void ShowRunKeepsWindow();
+  void CreatePlans();
+  void UpdatePlanActions();
   ServerKind serverKind() const;
   // Keeps the completion list on the typed name, or closes it (on every status change).
   void FollowTyping();
@@ -316,6 +341,8 @@ private:
   void CreateStatusBar();
   void ApplyDockedState();
   bool SaveTo(const QString& path);
+  // HasUnsavedText, or in the docked preview, typed text.
+  bool TextWouldBeLost() const;
   bool IsShortcutOfWindows(const QKeySequence& key) const;
   int MinimumFormHeight() const;
   void CreateSearch();
@@ -344,6 +371,9 @@ private:
   // Bumped by every change of the text, so that a count stays valid while only the caret
   // moves.
   quint64 m_textVersion = 0;
+  // The text the user chose to keep in the docked preview: a load replaces the preview
+  // several times in a row, and the user is asked once.
+  quint64 m_keptVersion = ~quint64(0);
   quint64 m_countedVersion = ~quint64(0);
   qsizetype m_foundCount = 0;
   struct Painted {

@@ -134,6 +134,13 @@ QIcon EditImage(const QString& actionName) {
       {"actReturn", [] { return standard(QStyle::SP_ArrowBack); }},
       {"actExit", [] { return standard(QStyle::SP_DialogCloseButton); }},
   };
+  // One icon per image for the whole program: the style keeps what it draws of an icon in the
+  // application's pixmap cache under that icon's own key, so icons made anew for every window
+  // would leave their pixmaps behind there after the window is gone.
+  static QHash<QString, QIcon> made;
   const auto it = images.find(actionName);
-  return it == images.end() ? QIcon() : (*it)();
+  if (it == images.end()) return QIcon();
+  auto known = made.find(actionName);
+  if (known == made.end()) known = made.insert(actionName, (*it)());
+  return *known;
 }

@@ -175,7 +175,7 @@ void TEditForm::actReplaceExecute() {
   TReplaceForm::LastReplace = with;
   // The count and the highlight now match letter case, as the replace did.
   if (!what.isEmpty()) m_searchMatchCase = true;
-  const QString selected = SynEdit->selectedText();
+  const QString selected = SynEdit->SelectedText();
   if (what.isEmpty() || !selected.contains(what, Qt::CaseSensitive)) {
     platform::ui().beep();
     cbFindChange();
@@ -204,7 +204,7 @@ void TEditForm::mnSpecialSymbClick() {
 void TEditForm::mnDelMarkersClick() { SynEdit->ClearBookmarks(); }
 
 QString TEditForm::TrimmedSelection() const {
-  const QString s = SynEdit->selectedText();
+  const QString s = SynEdit->SelectedText();
   qsizetype a = 0, b = s.size();
   while (a < b && IsBlankChar(s[a])) ++a;
   while (b > a && IsBlankChar(s[b - 1])) --b;
@@ -212,7 +212,7 @@ QString TEditForm::TrimmedSelection() const {
 }
 
 void TEditForm::MenuEditPopup() {
-  const bool selected = !SynEdit->selectedText().isEmpty();
+  const bool selected = !SynEdit->SelectedText().isEmpty();
   const bool connected = m_connection.IsOpen();
   for (QAction* a : {mnSPHelp, mnSelect, mnCount, mnObjRunCode}) a->setEnabled(connected && selected);
   mnFilter->setEnabled(selected);
@@ -236,6 +236,6 @@ void TEditForm::mnObjRunCodeClick() {
 }
 
 void TEditForm::mnFilterClick() {
-  const QString text = SynEdit->selectedText();
+  const QString text = SynEdit->SelectedText();
   if (!text.isEmpty()) emit FilterRequested(text);
 }

@@ -22,8 +22,7 @@ namespace {
 constexpr int kGridStatusPanel = 4;
 constexpr int kRunStatePanel = 5;
 constexpr int kRunTimePanel = 2;
-
-QString SqlText(TSynEdit* editor) { return editor->hasSelectedText() ? editor->selectedText() : editor->text(); }
+const QString kRunKeepsWindow = QStringLiteral("Окно занято запросом: Esc прерывает его");
 
 } // namespace
 
@@ -54,7 +53,7 @@ void TEditForm::InstallRunner() {
   });
 }
 
-void TEditForm::RunQuery(const QString& SQL) {
+void TEditForm::RunQuery(const QString& SQL, std::optional<db::PlanKind> plan) {
   if (Process) return;
   actSQLExecute->setEnabled(false);
   actLiveQuery->setEnabled(false);
@@ -62,17 +61,23 @@ void TEditForm::RunQuery(const QString& SQL) {
   ShowPanel(false);
   SynEdit->setFocus();
   SynEdit->viewport()->setCursor(Qt::BusyCursor);
-  Process = Runner->Start(SQL);
+  Process = Runner->Start(SQL, plan);
 }
 
-void TEditForm::actSQLExecuteExecute() { RunQuery(SqlText(SynEdit)); }
+QString TEditForm::QueryText() const {
+  const QString selected = SynEdit->SelectedText();
+  return selected.isEmpty() ? SynEdit->text() : selected;
+}
 
-void TEditForm::actLiveQueryExecute() { RunLiveQuery(SqlText(SynEdit)); }
+void TEditForm::actSQLExecuteExecute() { RunQuery(QueryText()); }
+
+void TEditForm::actLiveQueryExecute() { RunLiveQuery(QueryText()); }
 
 void TEditForm::RunLiveQuery(const QString& SQL) {
   if (Process || !actLiveQuery->isEnabled()) return;
   TLiveQueryForm form(m_connection, this);
-  form.setWindowTitle(windowTitle());
+  // Named as the window it comes from: the docked window's caption is its main window's.
+  form.setWindowTitle(window()->windowTitle());
   // No second live query on the connection while this one reads.
   actLiveQuery->setEnabled(false);
   try {
@@ -125,8 +130,11 @@ void TEditForm::PrintErrorMsg(const QString& error) { Panel->PrintMsg(error, tru
 
 void TEditForm::ShowFinishing() { StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Завершение...")); }
 
+void TEditForm::ShowRunKeepsWindow() { StatusBar->setPanelText(kGridStatusPanel, kRunKeepsWindow); }
+
 void TEditForm::FinishRun() {
   RunClock->Stop();
+  if (StatusBar->panelText(kGridStatusPanel) == kRunKeepsWindow) StatusBar->setPanelText(kGridStatusPanel, QString());
   ShowPanel(true);
   SynEdit->viewport()->setCursor(Qt::IBeamCursor);
   actSQLExecute->setEnabled(m_connection.IsOpen());

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <limits>
+
 #include "common/statuspanels.h"
 #include "editor/editform.h"
 #include "editor/synedit.h"
@@ -179,7 +181,7 @@ void TEditForm::cbFindDblClick() {
 }
 
 void TEditForm::cbFindDragDrop() {
-  cbFind->setEditText(SynEdit->selectedText());
+  cbFind->setEditText(SynEdit->SelectedText());
   cbFindChange();
 }
 
@@ -189,29 +191,24 @@ void TEditForm::SetSearchText(const QString& text) {
 }
 
 void TEditForm::AddToHistory(const QString& text) {
-  auto add = [&text](QComboBox* combo) {
-    if (combo->findText(text, Qt::MatchFixedString) >= 0) return;
-    // Inserting moves the current item; the box keeps what the user typed.
+  // Only the list is shared: each box keeps the text its own window searches, and with it
+  // the count its status bar shows.
+  auto add = [&text](QComboBox* combo, int limit) {
+    const bool known = combo->findText(text, Qt::MatchFixedString) >= 0;
+    if (known && combo->count() <= limit) return;
+    const QString typed = combo->currentText();
     combo->blockSignals(true);
-    combo->insertItem(0, text);
+    // Inserting moves the current item, and trimming may take it away.
+    if (!known) combo->insertItem(0, text);
+    while (combo->count() > limit) combo->removeItem(combo->count() - 1);
     combo->setCurrentIndex(-1);
-    combo->setEditText(text);
+    combo->setEditText(typed);
     combo->blockSignals(false);
     WidenDropDown(combo);
   };
-  add(cbFind);
-  if (!s_editForm || s_editForm == this) {
-    if (m_docked)
-      while (cbFind->count() > kHistorySize) cbFind->removeItem(cbFind->count() - 1);
-    return;
-  }
-  add(s_editForm->cbFind);
-  QComboBox* shared = s_editForm->cbFind;
-  const QString kept = shared->currentText();
-  shared->blockSignals(true);
-  while (shared->count() > kHistorySize) shared->removeItem(shared->count() - 1);
-  shared->setEditText(kept);
-  shared->blockSignals(false);
+  // Other windows' lists are never trimmed; the first window's keeps the newest searches.
+  add(cbFind, m_docked ? kHistorySize : std::numeric_limits<int>::max());
+  if (s_editForm && s_editForm != this) add(s_editForm->cbFind, kHistorySize);
 }
 
 void TEditForm::SearchStart(bool Direction) {
@@ -248,7 +245,7 @@ void TEditForm::SearchStart(bool Direction) {
 }
 
 void TEditForm::actSearchExecute() {
-  if (SynEdit->hasSelectedText()) cbFind->setEditText(SynEdit->selectedText());
+  if (const QString selected = SynEdit->SelectedText(); !selected.isEmpty()) cbFind->setEditText(selected);
   cbFindChange();
   cbFind->setFocus();
 }

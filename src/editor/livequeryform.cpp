@@ -23,12 +23,16 @@
 #include "common/utils.h"
 #include "connection/connectionservice.h"
 #include "db/error.h"
+#include "editor/sqlfile.h"
+#include "platform/regularfile.h"
 #include "platform/ui.h"
 #include "results/livemodel.h"
 
 namespace {
 
 constexpr int kMaxColumnWidth = 300;
+// The rows whose values size the columns when the rows arrive.
+constexpr int kSizedRows = 200;
 const QColor kEditColor(0x00, 0xFF, 0x00);   // lime
 const QColor kInsertColor(0xFF, 0xFF, 0x00); // yellow
 const QColor kBrowseColor(0x00, 0xFF, 0xFF); // aqua
@@ -333,14 +337,24 @@ void TLiveQueryForm::Open(const QString& SQL) {
     DBGrid->viewport()->update();
   });
   connect(DBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
-  // QueryAfterOpen: no column wider than 300 pixels.
-  DBGrid->resizeColumnsToContents();
-  for (int j = 0; j < m_model->columnCount(); ++j)
-    if (DBGrid->columnWidth(j) > kMaxColumnWidth) DBGrid->setColumnWidth(j, kMaxColumnWidth);
+  SizeColumns();
   if (m_model->rowCount() > 0) DBGrid->setCurrentIndex(m_model->index(0, 0));
   lbRecNo->setToolTip(table.readOnlyReason);
   UpdateActions();
   ShowRecNo();
+}
+
+// QueryAfterOpen: each column as wide as its title and the values of its first rows need, and
+// no wider than 300 pixels. Measured here rather than left to the view, whose measure
+// depends on the rows it happens to lay out at that moment.
+void TLiveQueryForm::SizeColumns() {
+  const int rows = qMin(m_model->rowCount(), kSizedRows);
+  for (int j = 0; j < m_model->columnCount(); ++j) {
+    int width = DBGrid->horizontalHeader()->sectionSizeHint(j);
+    for (int r = 0; r < rows && width < kMaxColumnWidth; ++r)
+      width = qMax(width, DBGrid->sizeHintForIndex(m_model->index(r, j)).width());
+    DBGrid->setColumnWidth(j, qMin(width, kMaxColumnWidth));
+  }
 }
 
 void TLiveQueryForm::Refresh() {
@@ -462,6 +476,9 @@ void TLiveQueryForm::mnSaveFieldClick() {
   if (!m_model || !at.isValid()) return;
   const QString name = platform::ui().saveFileName(this, QStringLiteral("Сохранить в файл"), {}, {}, {});
   if (name.isEmpty()) return;
+  QString why;
+  if (!platform::checkSaveTarget(name, why))
+    return platform::showError(this, QStringLiteral("Ошибка при записи файла:"), why);
   if (const db::FileValue* pending = m_model->PendingFile(at.row(), at.column())) {
     // The value is still the file it will be posted from.
     if (QFileInfo(pending->path).absoluteFilePath() == QFileInfo(name).absoluteFilePath()) return;
@@ -489,17 +506,18 @@ void TLiveQueryForm::mnLoadFieldClick() {
   if (!m_model || !at.isValid()) return;
   const QString name = platform::ui().openFileName(this, QStringLiteral("Загрузить из файла"), {}, {});
   if (name.isEmpty()) return;
-  QFile file(name);
-  if (!file.open(QIODevice::ReadOnly)) {
-    platform::showError(this, QStringLiteral("Ошибка при чтении файла:"), file.errorString());
-    return;
-  }
+  auto fail = [&](const QString& why) { platform::showError(this, QStringLiteral("Ошибка при чтении файла:"), why); };
+  QString why;
   const int type = m_model->Columns().value(at.column()).type;
   if (type == typecode::LongVarBinary || type == typecode::VarBinary || type == typecode::Binary) {
     // Read when the row is posted, in pieces: a large file is never held whole.
+    QFile file(name);
+    if (!platform::openRegularFile(file, why)) return fail(why);
     m_model->LoadFile(at.row(), at.column(), QFileInfo(name).absoluteFilePath(), file.size());
   } else {
-    m_model->SetValue(at.row(), at.column(), db::Value::text(QString::fromUtf8(file.readAll())));
+    const std::optional<QByteArray> bytes = platform::readRegularFile(name, sqlfile::MaxFileSize, why);
+    if (!bytes) return fail(why);
+    m_model->SetValue(at.row(), at.column(), db::Value::text(QString::fromUtf8(*bytes)));
   }
   BindMemo();
 }

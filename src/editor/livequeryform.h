@@ -98,6 +98,7 @@ private:
   void DBMemoChange();
   void Navigate(int row);
   void Refresh();
+  void SizeColumns();
   // Runs a call that may fail on the server; shows its error and says false when it did.
   bool Try(const std::function<void()>& call);
 

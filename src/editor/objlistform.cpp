@@ -207,17 +207,22 @@ int TObjListForm::RowCount(int objType) const { return objType == Tables ? m_tab
 
 QTreeView* TObjListForm::GetActiveVT() const { return ObjType == Tables ? TVT : PVT; }
 
-void TObjListForm::Popup(TEditForm* form, int objType, const QPoint& at) {
+void TObjListForm::Popup(TEditForm* form, int objType, const QPoint& at, int lineHeight) {
   CallingForm = form;
   ObjType = objType;
   TVT->setVisible(objType == Tables);
   PVT->setVisible(objType != Tables);
-  // Kept on the screen the caret is on: moved up and left where it would stick out.
+  // Kept on the screen the caret is on: moved left where it would stick out, and above the
+  // caret's line where it does not fit below.
   QPoint pos = at;
   if (QScreen* screen = QApplication::screenAt(at)) {
     const QRect area = screen->availableGeometry();
     pos.setX(std::max(area.left(), std::min(pos.x(), area.right() + 1 - width())));
-    pos.setY(std::max(area.top(), std::min(pos.y(), area.bottom() + 1 - height())));
+    // Borderless: the window's own rectangle is all there is of it.
+    const int above = at.y() - lineHeight - height();
+    if (at.y() + height() > area.bottom() + 1 && above >= area.top()) pos.setY(above);
+    else
+      pos.setY(std::max(area.top(), std::min(pos.y(), area.bottom() + 1 - height())));
   }
   move(pos);
   show();

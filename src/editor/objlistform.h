@@ -43,8 +43,10 @@ public:
   QTreeView* GetActiveVT() const;
 
   // Shows the list of objType for the window with its top-left corner at a screen point,
-  // kept on the screen; the keyboard stays where it was.
-  void Popup(TEditForm* form, int objType, const QPoint& at);
+  // kept on the screen; the keyboard stays where it was. at is the point under the caret's
+  // line, of lineHeight pixels: where the list does not fit below, it opens above the line
+  // rather than over it.
+  void Popup(TEditForm* form, int objType, const QPoint& at, int lineHeight = 0);
   // Selects the first row whose name begins with SearchStr (letter case ignored) and centres
   // it; an empty or unmatched text leaves no row selected and the list at its top.
   void VTSearch(const QString& SearchStr);

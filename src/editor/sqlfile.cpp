@@ -5,6 +5,7 @@
 #include <QSaveFile>
 
 #include "common/codepage.h"
+#include "platform/regularfile.h"
 
 namespace sqlfile {
 namespace {
@@ -131,29 +132,26 @@ Text read(const QString& path) {
   auto fail = [&](const QString& why) {
     return Error(QStringLiteral("Не удалось открыть файл %1:\r\n%2").arg(displayPath(path), why));
   };
-  const QFileInfo info(path);
-  if (info.isDir()) throw fail(QStringLiteral("Это папка, а не файл."));
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) throw fail(f.errorString());
-  if (f.size() > MaxFileSize)
-    throw fail(QStringLiteral("Файл слишком велик для редактора: %1 МБ (не более %2 МБ).")
-                   .arg(f.size() >> 20)
-                   .arg(MaxFileSize >> 20));
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) throw fail(f.errorString());
+  QString why;
+  const std::optional<QByteArray> bytes = platform::readRegularFile(path, MaxFileSize, why);
+  if (!bytes) throw fail(why);
   try {
-    return decode(bytes);
+    return decode(*bytes);
   } catch (const Error& e) {
     throw fail(e.message());
   }
 }
 
 void write(const QString& path, const QByteArray& utf8, Format& format) {
+  auto fail = [&](const QString& why) {
+    return Error(QStringLiteral("Не удалось сохранить файл %1:\r\n%2").arg(displayPath(path), why));
+  };
+  QString why;
+  if (!platform::checkSaveTarget(path, why)) throw fail(why);
   Format out = format;
   const QByteArray bytes = encode(utf8, out);
   QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-    throw Error(QStringLiteral("Не удалось сохранить файл %1:\r\n%2").arg(displayPath(path), f.errorString()));
+  if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) throw fail(f.errorString());
   format = out;
 }
 

@@ -108,6 +108,15 @@ int TSynEdit::CaretColumn() const { return int(SendScintilla(SCI_GETCOLUMN, Send
 
 bool TSynEdit::SelectionEmpty() const { return SendScintilla(SCI_GETSELECTIONEMPTY) != 0; }
 
+QString TSynEdit::SelectedText() const {
+  if (SelectionEmpty()) return {};
+  // The length asked for first; some versions of the component count the closing null.
+  const long size = SendScintilla(SCI_GETSELTEXT, static_cast<const char*>(nullptr));
+  QByteArray bytes(size + 1, '\0');
+  SendScintilla(SCI_GETSELTEXT, bytes.data());
+  return QString::fromUtf8(bytes.constData());
+}
+
 QString TSynEdit::LineText(int line) const {
   QString s = text(line);
   while (s.endsWith(QLatin1Char('\n')) || s.endsWith(QLatin1Char('\r'))) s.chop(1);

@@ -24,6 +24,10 @@ public:
   int CaretLine() const;   // from 0
   int CaretColumn() const; // from 0, tabs expanded
   bool SelectionEmpty() const;
+  // The text selected now; empty without a selection. The component's own hasSelectedText()
+  // and selectedText() go by a flag that typing over a selection leaves set, so they may
+  // tell of a selection that is gone.
+  QString SelectedText() const;
   // The line's text without its line break.
   QString LineText(int line) const;
   // Places the caret at the start of line and scrolls it into the middle of the view.

@@ -103,10 +103,9 @@ bool IsSafeName(const QString& name) {
 }
 
 QList<TemplateEntry> Load() {
-  QFile f(ListPath());
-  if (!f.open(QIODevice::ReadOnly)) return {};
+  // A list that cannot be read is no list: the popup stays empty rather than fail.
   try {
-    return Parse(sqlfile::decode(f.readAll()).utf8);
+    return Parse(sqlfile::read(ListPath()).utf8);
   } catch (const sqlfile::Error&) {
     return {};
   }
@@ -153,6 +152,9 @@ TTemplForm::TTemplForm(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::Framel
   lbTempl->setItemDelegate(new TTemplDelegate(lbTempl));
   lbTempl->setUniformItemSizes(true);
   lbTempl->setFrameShape(QFrame::NoFrame);
+  // The list's own minimum leaves room for a whole scroll bar, which would hold the popup
+  // taller than a few rows; the popup is sized to its rows instead.
+  lbTempl->setMinimumSize(1, 1);
   QPalette pal = lbTempl->palette();
   pal.setColor(QPalette::Base, QColor(0xFF, 0xFB, 0xF0));
   lbTempl->setPalette(pal);

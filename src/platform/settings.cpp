@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/regularfile.h"
+
 namespace platform {
 
 // Keys and values keep their insertion order, as the registry's enumeration does for a user
@@ -74,6 +76,8 @@ struct Settings::Node {
 };
 
 namespace {
+// Far beyond what the program writes; a larger file is not the program's.
+constexpr qint64 kMaxFileSize = qint64(64) << 20;
 QString g_defaultFile;
 std::unique_ptr<Settings> g_instance;
 } // namespace
@@ -103,16 +107,22 @@ QString Settings::filePath() const { return m_path; }
 QString Settings::setAsidePath() const { return m_setAside; }
 
 void Settings::load() {
-  QFile f(m_path);
-  if (!f.exists()) return;
-  bool ok = f.open(QIODevice::ReadOnly);
-  if (ok) {
+  const QFileInfo info(m_path);
+  if (!info.exists()) return;
+  if (!info.isFile()) {
+    // A pipe or a device in the file's place is the user's doing: it is neither read (a
+    // pipe would hold the start-up until someone writes to it) nor replaced.
+    m_setAside = m_path;
+    m_path.clear();
+    return;
+  }
+  QString why;
+  const std::optional<QByteArray> bytes = readRegularFile(m_path, kMaxFileSize, why);
+  if (bytes) {
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &err);
-    f.close();
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &err);
     auto root = std::make_unique<Node>();
-    ok = err.error == QJsonParseError::NoError && doc.isObject() && root->fromJson(doc.object());
-    if (ok) {
+    if (err.error == QJsonParseError::NoError && doc.isObject() && root->fromJson(doc.object())) {
       m_root = std::move(root);
       return;
     }
@@ -129,6 +139,8 @@ void Settings::load() {
 bool Settings::save() {
   m_dirty = false;
   if (m_path.isEmpty()) return false;
+  QString why;
+  if (!checkSaveTarget(m_path, why)) return false;
   QDir().mkpath(QFileInfo(m_path).absolutePath());
   QSaveFile f(m_path);
   if (f.open(QIODevice::WriteOnly)) {

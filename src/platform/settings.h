@@ -6,7 +6,8 @@
 // The store lives in one file (JSON), rewritten atomically after every change, so a crash
 // never leaves half a file. A file that cannot be read or parsed is moved aside (renamed with
 // ".corrupt-<time>" appended) and the program starts from an empty store: nothing the user had
-// is silently overwritten.
+// is silently overwritten. Something other than a file in its place (a pipe, a device) is left
+// alone: the store starts empty and writes nowhere.
 #include <QString>
 #include <QStringList>
 
@@ -33,7 +34,8 @@ public:
   static void resetInstance();
 
   QString filePath() const;
-  // Where a corrupt file was moved when this store was opened; empty when it was fine.
+  // Where a corrupt file was moved when this store was opened (or the path itself, when what
+  // lies there is left alone); empty when it was fine.
   QString setAsidePath() const;
 
   bool hasKey(const Key& key) const;

@@ -7,6 +7,8 @@
 #include <QFontDialog>
 #include <QInputDialog>
 
+#include <cstdio>
+
 namespace platform {
 namespace {
 
@@ -69,7 +71,30 @@ public:
   void beep() override { QApplication::beep(); }
 };
 
+// Nobody is at the screen: a box is written to standard error and answered as closing it
+// would answer it, every dialog is cancelled, so the run never waits for a click.
+class HeadlessUi final : public Ui {
+public:
+  QMessageBox::StandardButton message(QWidget*, const QString& caption, const QString& text, QMessageBox::Icon,
+                                      QMessageBox::StandardButtons buttons, QMessageBox::StandardButton) override {
+    std::fprintf(stderr, "tarvenix: %s: %s\n", caption.toLocal8Bit().constData(), text.toLocal8Bit().constData());
+    for (auto b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok})
+      if (buttons.testFlag(b)) return b;
+    return QMessageBox::NoButton;
+  }
+  std::optional<QString> input(QWidget*, const QString&, const QString&, const QString&) override {
+    return std::nullopt;
+  }
+  QString openFileName(QWidget*, const QString&, const QString&, const QString&) override { return {}; }
+  QString saveFileName(QWidget*, const QString&, const QString&, const QString&, const QString&) override { return {}; }
+  bool chooseFont(QWidget*, QFont&) override { return false; }
+  bool chooseColor(QWidget*, QColor&) override { return false; }
+  int exec(QDialog*) override { return QDialog::Rejected; }
+  void beep() override {}
+};
+
 DesktopUi g_desktop;
+HeadlessUi g_headless;
 QString g_title = QStringLiteral("Tarvenix");
 Ui* g_ui = nullptr;
 
@@ -81,6 +106,8 @@ void setApplicationTitle(const QString& title) { g_title = title; }
 Ui& ui() { return g_ui ? *g_ui : g_desktop; }
 
 void setUi(Ui* u) { g_ui = u; }
+
+Ui& headlessUi() { return g_headless; }
 
 void showError(QWidget* parent, const QString& operation, const QString& message) {
   ui().message(parent, QStringLiteral("Ошибка"), operation + "\r\n" + message, QMessageBox::Critical);

@@ -46,6 +46,9 @@ void setApplicationTitle(const QString& title);
 Ui& ui();
 // Installs another implementation (tests); nullptr brings back the desktop one. Not owned.
 void setUi(Ui* ui);
+// For runs with nobody at the screen (an image taken at start-up): boxes go to standard error
+// and are answered as closing them would (Cancel, No, OK), dialogs are cancelled.
+Ui& headlessUi();
 
 // A failed operation: "Ошибка" box with an error icon, the operation's sentence (ending in a
 // colon), CR LF, then the error's own text.

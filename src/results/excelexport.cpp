@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <limits>
 #include <string>
 
+#include "platform/regularfile.h"
 #include "results/heldset.h"
 #include "results/valuetext.h"
 
@@ -68,6 +68,11 @@ public:
   explicit TSheet(const QString& fileName) : m_fileName(fileName) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
+    // The library writes the file in place: a pipe there would hold the export for good, a
+    // device would lose the workbook.
+    QString why;
+    if (!platform::checkSaveTarget(fileName, why))
+      throw TExportError(QStringLiteral("Не удалось создать книгу %1: %2").arg(fileName, why).toStdString());
     const QByteArray name = QFile::encodeName(fileName);
     m_book = workbook_new_opt(name.constData(), &options);
     if (m_book) m_sheet = workbook_add_worksheet(m_book, nullptr);
@@ -179,32 +184,30 @@ private:
   std::string m_utf8;
 };
 
-[[noreturn]] void IntegerOutOfRange(const THeldSet& set, int column, qsizetype shown, const QString& value) {
-  throw TExportError(QStringLiteral("Значение %1 в строке %2 столбца «%3» не помещается в 32-битное целое.")
-                         .arg(value)
-                         .arg(shown)
-                         .arg(set.ColList.value(column))
-                         .toStdString());
-}
+// A double holds every integer up to 2^53 exactly; beyond, the digits are the value.
+constexpr qint64 kExactInDouble = qint64(1) << 53;
 
 // Writes one cell of a grid converted to its column's kind; a value that is not of the kind
-// (a null among them) leaves the cell empty.
+// (a null among them) leaves the cell empty. A number the column's kind cannot hold (a 64-bit
+// integer where the driver declared 32 bits) is written as the number it is while a double
+// holds it exactly, else as its text: the export of valid data never fails for a value.
 void WriteCell(TSheet& sheet, const TValueText& texts, const THeldSet& set, int kind, qint64 R, int column,
-               qsizetype held, qsizetype shown) {
+               qsizetype held) {
   const db::CellRef cell = set.Cell(held, column);
   lxw_format* format = sheet.Data(kind);
   double v = 0;
   switch (kind) {
   case kInt:
   case kReal: {
-    bool ok = true;
+    // Whether v is the value itself: integers beyond 2^53 are not, nor are the texts of
+    // such integers in an integer column.
+    bool ok = true, exact = true;
+    auto integer = [&](qint64 i) {
+      v = double(i);
+      exact = i <= kExactInDouble && i >= -kExactInDouble;
+    };
     switch (cell.kind) {
-    case Kind::Integer:
-      if (kind == kInt &&
-          (cell.integer < std::numeric_limits<qint32>::min() || cell.integer > std::numeric_limits<qint32>::max()))
-        IntegerOutOfRange(set, column, shown, QString::number(cell.integer));
-      v = double(cell.integer);
-      break;
+    case Kind::Integer: integer(cell.integer); break;
     case Kind::Boolean: v = cell.integer ? 1 : 0; break;
     case Kind::Real:
       v = cell.real;
@@ -215,15 +218,25 @@ void WriteCell(TSheet& sheet, const TValueText& texts, const THeldSet& set, int 
       ok = kind == kReal;
       break;
     case Kind::Decimal:
-    case Kind::Text: ok = ParseNumber(cell.text, v); break;
+    case Kind::Text: {
+      const qint64 i = cell.text.trimmed().toLongLong(&ok);
+      if (ok && kind == kInt) integer(i);
+      else if ((ok = ParseNumber(cell.text, v)) && kind == kInt) {
+        v = std::round(v);
+        exact = std::fabs(v) <= double(kExactInDouble);
+      }
+      break;
+    }
     default: ok = false;
     }
     if (!ok) break;
-    if (kind == kInt) {
-      v = std::round(v);
-      if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
-        IntegerOutOfRange(set, column, shown, texts.Text(cell));
+    if (!exact) {
+      const QString digits = cell.kind == Kind::Integer ? QString::number(cell.integer)
+                                                        : cell.text.trimmed().toString();
+      sheet.String(R, column, digits, sheet.Data(kText));
+      return;
     }
+    if (kind == kInt) v = std::round(v);
     sheet.Number(R, column, v, format, kind == kReal);
     return;
   }
@@ -252,7 +265,7 @@ void WriteCell(TSheet& sheet, const TValueText& texts, const THeldSet& set, int 
     if (cell.kind == Kind::Null) break;
     if (cell.kind == Kind::Text) sheet.String(R, column, cell.text, format);
     else
-      sheet.String(R, column, texts.Text(cell), format);
+      sheet.String(R, column, texts.Text(cell, set.TypeList.value(column)), format);
     return;
   }
   sheet.Blank(R, column, format);
@@ -268,7 +281,7 @@ void WriteGrid(TSheet& sheet, const TValueText& texts, const TExportBlock& block
   for (qsizetype n = 0; n < block.RowCount; ++n) {
     ++R;
     const qsizetype held = block.Row ? block.Row(n) : n;
-    for (int j = 0; j < C; ++j) WriteCell(sheet, texts, set, kinds[size_t(j)], R, j, held, n + 1);
+    for (int j = 0; j < C; ++j) WriteCell(sheet, texts, set, kinds[size_t(j)], R, j, held);
   }
   sheet.Fit(C);
 }

@@ -38,7 +38,8 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// Writes the blocks into a new workbook fileName. Throws TExportError when a value cannot be
-// written (an integer outside 32 bits, more rows than a sheet holds) or the file cannot be
-// made; the file then holds what came before, when it could be written at all.
+// Writes the blocks into a new workbook fileName. Throws TExportError when the sheet cannot
+// hold them (more rows than a sheet holds), or the file cannot be made (something other than
+// a regular file lies there); the file then holds what came before, when it could be written
+// at all.
 void ExportToExcel(const std::vector<TExportBlock>& blocks, const QString& fileName);

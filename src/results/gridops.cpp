@@ -175,9 +175,8 @@ void TResultGrid::VTFilterByValue() {
   if (row < 0 || column < 0) return;
   {
     platform::CursorGuard wait;
-    const QString value = m_model->ShownText(row, column);
     setUpdatesEnabled(false);
-    m_model->FilterByValue(column, value);
+    m_model->FilterByValue(column, row);
     // A focused cell the filter hides moves to the first row that shows, so that the keys
     // never act on a value the user cannot see.
     if (!currentIndex().isValid() && m_model->rowCount() > 0) setCurrentIndex(m_model->index(0, column));

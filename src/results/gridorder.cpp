@@ -100,7 +100,7 @@ void SortTexts(const THeldSet& set, int column, bool descending, std::vector<qin
     k.state = c.kind == Kind::Null ? State::Null : State::Value;
     if (c.kind == Kind::Text) k.text = c.text;
     else if (c.kind != Kind::Null)
-      k.text = made.emplace_back(shown.Text(c));
+      k.text = made.emplace_back(shown.Text(c, set.TypeList.value(column)));
   }
   SortKeys(
       keys, descending,
@@ -108,6 +108,14 @@ void SortTexts(const THeldSet& set, int column, bool descending, std::vector<qin
         return KeyLess(a, b, [&](const TextKey& x, const TextKey& y) { return collator.compare(x.text, y.text); });
       },
       order);
+}
+
+// An OLE date before the calendar's first day counts its days backwards and its time of day
+// forwards (-1.25 is the day before, 06:00, and comes before -1.75, 18:00): in this form the
+// numbers follow the clock.
+double Chronological(double oleDate) {
+  const double day = std::trunc(oleDate);
+  return day + std::fabs(oleDate - day);
 }
 
 template <typename T>
@@ -122,8 +130,8 @@ int CompareOther(const db::CellRef& a, const db::CellRef& b) {
     switch (a.kind) {
     case Kind::Integer:
     case Kind::Boolean: return Three(a.integer, b.integer);
-    case Kind::Real:
-    case Kind::DateTime: return Three(a.real, b.real);
+    case Kind::Real: return Three(a.real, b.real);
+    case Kind::DateTime: return Three(Chronological(a.real), Chronological(b.real));
     case Kind::Text: return Three(a.text.compare(b.text), 0);
     case Kind::Bytes: {
       const int c = std::memcmp(a.bytes.data(), b.bytes.data(), size_t(std::min(a.bytes.size(), b.bytes.size())));

@@ -122,9 +122,20 @@ db::Value TLiveModel::TypedValue(int column, const QString& text) const {
     if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
       return db::Value::bytes(QByteArray::fromHex(text.mid(2).toLatin1()));
     return db::Value::bytes(text.toUtf8());
-  case typecode::DBTimeStamp:
-  case typecode::DBDate:
   case typecode::DBTime: {
+    // A time shows alone, in the user's format; it is held on the calendar's first day.
+    const QLocale locale;
+    QString ownFormat = locale.timeFormat(QLocale::LongFormat);
+    ownFormat.remove(QLatin1Char('t'));
+    for (const QString& format : {ownFormat.simplified(), QStringLiteral("hh:mm:ss.zzz"), QStringLiteral("hh:mm:ss"),
+                                  QStringLiteral("hh:mm")}) {
+      const QTime time = locale.toTime(text.trimmed(), format);
+      if (time.isValid()) return db::Value::dateTime(db::toOleDate(QDate(1899, 12, 30), time));
+    }
+    return db::Value::text(text);
+  }
+  case typecode::DBTimeStamp:
+  case typecode::DBDate: {
     // The grid shows dates in the user's format; the server reads its own.
     const QLocale locale;
     for (const QString& format : {locale.dateTimeFormat(QLocale::ShortFormat), locale.dateFormat(QLocale::ShortFormat),
@@ -242,12 +253,12 @@ QVariant TLiveModel::data(const QModelIndex& index, int role) const {
   if (cell.kind == db::Value::Kind::Null) return QString();
   if (role == Qt::EditRole) {
     // The editor gets the whole value; a binary one is edited as hex.
-    return cell.kind == db::Value::Kind::Text ? cell.text.toString() : m_text.Text(cell);
+    return cell.kind == db::Value::Kind::Text ? cell.text.toString() : m_text.Text(cell, m_columns.value(column).type);
   }
   if (cell.kind == db::Value::Kind::Text && cell.text.size() > kShownChars)
     return cell.text.left(kShownChars).toString();
   if (cell.kind == db::Value::Kind::Bytes && cell.bytes.size() > kShownBytes) return QStringLiteral("(BLOB)");
-  return m_text.Text(cell);
+  return m_text.Text(cell, m_columns.value(column).type);
 }
 
 QVariant TLiveModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -30,10 +30,10 @@ TProcess::~TProcess() {
 
 void TProcess::Finish() { m_jobs.close(); }
 
-void TProcess::Run(const QString& sql, const QString& connectionString, bool retest) {
+void TProcess::Run(const QString& sql, const QString& connectionString, bool retest, std::optional<db::PlanKind> plan) {
   m_stop = false;
   // Unbounded: the window starts a run only while none is going, so this never waits.
-  (void)m_jobs.push(Job{sql, connectionString, retest});
+  (void)m_jobs.push(Job{sql, connectionString, retest, plan});
 }
 
 void TProcess::Stop() {
@@ -127,19 +127,24 @@ void TProcess::OpenSession(const Job& job) {
 
 void TProcess::ReadBatch(const Job& job) {
   OpenSession(job);
-  db::Cursor cursor(*m_session, job.sql);
+  if (job.plan) ReadPlanBatch(job);
+  else
+    ReadStatement(job.sql, nullptr);
+}
+
+void TProcess::ReadStatement(const QString& sql, const db::PlanStep* step) {
+  db::Cursor cursor(*m_session, sql);
   // A stop that came before the cursor existed found no statement to cancel.
   CheckStop();
   for (db::Cursor::Event e; (e = cursor.next()) != db::Cursor::Event::Done;) {
     if (e == db::Cursor::Event::Message) {
-      const QString message = cursor.message();
-      HandOff([&](TRunSink& s) { s.PrintServerMsg(message); });
-      Received();
+      PrintMessage(cursor.message());
     } else if (e == db::Cursor::Event::ResultSet) {
       CheckStop();
-      EndStatement(ReadSet(cursor));
+      if (!step || !ReadPlanSet(cursor, *step)) EndStatement(ReadSet(cursor));
     } else if (e == db::Cursor::Event::RowCount) {
-      EndStatement(cursor.rowCount());
+      // The steps around a plan's statements are the program's own, not the user's.
+      if (!step || !step->source.isEmpty()) EndStatement(cursor.rowCount());
     }
     CheckStop();
   }
@@ -152,9 +157,22 @@ void TProcess::EndStatement(qint64 rows) {
   HandOff([&](TRunSink& s) { s.ShowStatementDone(rows, elapsed); });
 }
 
+void TProcess::PrintMessage(const QString& message) {
+  HandOff([&](TRunSink& s) { s.PrintServerMsg(message); });
+  Received();
+}
+
+void TProcess::HandOverPlan(std::unique_ptr<TPlan> plan) {
+  HandOff([&](TRunSink& s) { s.AddPlan(std::move(plan)); });
+}
+
+void TProcess::CountSet() {
+  if (++m_sets > kMaxSets) throw db::Error(kTooManySets);
+}
+
 // Returns the rows read.
 qint64 TProcess::ReadSet(db::Cursor& cursor) {
-  if (++m_sets > kMaxSets) throw db::Error(kTooManySets);
+  CountSet();
   const QList<db::ColumnInfo> columns = cursor.columns();
   auto set = std::make_unique<THeldSet>();
   std::vector<char> isText;

@@ -15,12 +15,15 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "common/handoff.h"
 #include "db/cursor.h"
 #include "history/run.h"
+#include "db/planbatch.h"
 
+class TPlan;
 class TRunSink;
 
 class TProcess : public QThread {
@@ -33,9 +36,11 @@ public:
   ~TProcess() override;
 
   // Starts a run of sql. The session is opened from connectionString when it is not open,
-  // and tested first when retest is set (the previous run may have broken it). RunEnded is
-  // emitted when the run is over.
-  void Run(const QString& sql, const QString& connectionString, bool retest);
+  // and tested first when retest is set (the previous run may have broken it). With plan, the
+  // batch is run for its execution plans (planrun.cpp). RunEnded is emitted when the run is
+  // over.
+  void Run(const QString& sql, const QString& connectionString, bool retest,
+           std::optional<db::PlanKind> plan = std::nullopt);
   // Asks the run to end: sets the stop flag, which the worker polls between results and
   // rows, and cancels the statement the server is running now. Any thread.
   void Stop();
@@ -60,6 +65,7 @@ private:
     QString sql;
     QString connectionString;
     bool retest = false;
+    std::optional<db::PlanKind> plan;
   };
   // Runs step on the user-interface thread and waits for it; rethrows what it threw.
   template <typename Step>
@@ -67,8 +73,18 @@ private:
   void Execute(const Job& job);
   void OpenSession(const Job& job);
   void ReadBatch(const Job& job);
+  // Runs sql and reads what it gives; step: the plan step it is, whose plans it reads as such.
+  void ReadStatement(const QString& sql, const db::PlanStep* step);
+  // Returns the rows read.
   qint64 ReadSet(db::Cursor& cursor);
   void EndStatement(qint64 rows);
+  void CountSet();
+  // Plans (planrun.cpp).
+  void ReadPlanBatch(const Job& job);
+  bool ReadPlanSet(db::Cursor& cursor, const db::PlanStep& step);
+  bool CleanUpPlan(const db::PlanBatch& batch);
+  void PrintMessage(const QString& message);
+  void HandOverPlan(std::unique_ptr<TPlan> plan);
   void Received();
   void CheckStop() const;
 

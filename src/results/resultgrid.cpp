@@ -197,6 +197,8 @@ void TResultGrid::VTHeaderMouseMove(const QPoint& headerPos) {
   if (column < 0) return;
   auto* hint = new QLabel(m_model->headerData(column, Qt::Horizontal, TResultModel::HintRole).toString(), this);
   hint->setProperty("column", column);
+  // It lies over the title: the clicks, the right click and the moves on it are the title's.
+  hint->setAttribute(Qt::WA_TransparentForMouseEvents);
   hint->setAutoFillBackground(true);
   QPalette pal = hint->palette();
   pal.setColor(QPalette::Window, QApplication::palette().color(QPalette::ToolTipBase));

@@ -23,35 +23,19 @@ const QString kCut = QStringLiteral(" <...>");
 TResultModel::TResultModel(std::unique_ptr<THeldSet> set, QStringList hints, QObject* parent)
     : QAbstractTableModel(parent), m_set(std::move(set)), m_hints(std::move(hints)) {}
 
-QString TResultModel::Shown(const db::CellRef& cell, const TValueText& texts) {
+QString TResultModel::ShownText(qsizetype heldRow, int column) const {
+  const db::CellRef cell = m_set->Cell(heldRow, column);
   if (cell.kind == db::Value::Kind::Null) return QStringLiteral("null");
   // A long text is cut before it is copied: a 10 MB value costs no more to paint than a word.
   if (cell.kind == db::Value::Kind::Text && cell.text.size() > kShownChars)
     return cell.text.left(kShownChars).toString() + kCut;
-  QString text = texts.Text(cell);
+  QString text = m_text.Text(cell, Type(column));
   if (text.size() > kShownChars) text = text.left(kShownChars) + kCut;
   return text;
 }
 
-QString TResultModel::ShownText(qsizetype heldRow, int column) const {
-  return Shown(m_set->Cell(heldRow, column), m_text);
-}
-
 QString TResultModel::FullText(qsizetype heldRow, int column) const {
-  return m_text.Text(m_set->Cell(heldRow, column));
-}
-
-// ShownText(heldRow, column) == value, without making the text where the value is a text.
-bool TResultModel::ShownEquals(qsizetype heldRow, int column, const QString& value, const TValueText& texts) const {
-  const db::CellRef cell = m_set->Cell(heldRow, column);
-  switch (cell.kind) {
-  case db::Value::Kind::Null: return value == QLatin1String("null");
-  case db::Value::Kind::Text:
-    if (cell.text.size() <= kShownChars) return cell.text == value;
-    return value.size() == kShownChars + kCut.size() &&
-           QStringView(value).left(kShownChars) == cell.text.left(kShownChars) && value.endsWith(kCut);
-  default: return Shown(cell, texts) == value;
-  }
+  return m_text.Text(m_set->Cell(heldRow, column), Type(column));
 }
 
 qsizetype TResultModel::ViewRow(qsizetype heldRow) const {
@@ -113,8 +97,20 @@ void TResultModel::sort(int column, Qt::SortOrder order) {
   });
 }
 
-void TResultModel::FilterByValue(int column, const QString& value) {
-  if (column < 0 || column >= columnCount()) return;
+void TResultModel::FilterByValue(int column, qsizetype heldRow) {
+  if (column < 0 || column >= columnCount() || heldRow < 0 || heldRow >= m_set->RowCount()) return;
+  const int type = Type(column);
+  const db::CellRef value = m_set->Cell(heldRow, column);
+  // The value's whole text, made once; a text is compared where it is held.
+  const QString made = value.kind == db::Value::Kind::Text ? QString() : m_text.Text(value, type);
+  const QStringView whole = value.kind == db::Value::Kind::Text ? value.text : QStringView(made);
+  auto equal = [&](const db::CellRef& cell, const TValueText& texts) {
+    using K = db::Value::Kind;
+    if (value.kind == K::Null || cell.kind == K::Null) return value.kind == cell.kind;
+    if (cell.kind == K::Text) return cell.text == whole;
+    if (cell.kind == K::Integer && value.kind == K::Integer) return cell.integer == value.integer;
+    return texts.Text(cell, type) == whole;
+  };
   Relayout([&] {
     // One pass in the current order, whose rows that stay are the new visible rows. A large
     // set goes in blocks to two threads, each taking the next block when done with one, so
@@ -133,9 +129,9 @@ void TResultModel::FilterByValue(int column, const QString& value) {
         for (qsizetype p = b * kFilterBlock, end = qMin(total, p + kFilterBlock); p < end; ++p) {
           const qsizetype r = OrderedRow(p);
           if (!first && hidden[r]) continue;
-          const bool equal = ShownEquals(r, column, value, texts);
-          hidden[r] = !equal;
-          if (equal) out.push_back(qint32(r));
+          const bool same = equal(m_set->Cell(r, column), texts);
+          hidden[r] = !same;
+          if (same) out.push_back(qint32(r));
         }
       }
     };

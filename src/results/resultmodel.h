@@ -52,9 +52,11 @@ public:
   // Stable: rows equal in the column keep their current order. The view's current row
   // stays on the same held row.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-  // Hides every visible row whose shown text in column differs from value; hidden rows stay
-  // hidden, so filters on several columns combine.
-  void FilterByValue(int column, const QString& value);
+  // Hides every visible row whose value in column differs from the value held row heldRow
+  // has there; hidden rows stay hidden, so filters on several columns combine. Whole values
+  // are compared, never the cut texts the grid shows: two long texts that begin alike differ.
+  // A null equals only a null; values of other kinds are equal when their texts are.
+  void FilterByValue(int column, qsizetype heldRow);
   void ResetFilter();
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -66,8 +68,7 @@ public:
   bool setData(const QModelIndex&, const QVariant&, int) override { return false; }
 
 private:
-  static QString Shown(const db::CellRef& cell, const TValueText& texts);
-  bool ShownEquals(qsizetype heldRow, int column, const QString& value, const TValueText& texts) const;
+  int Type(int column) const { return m_set->TypeList.value(column); }
   // Applies change, then rebuilds the visible rows from the order and the hidden marks
   // (unless change made them itself and says so), keeping persistent indexes (the view's
   // current cell) on their held rows where these still show.

@@ -1,16 +1,11 @@
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryFile>
 #include <QTextBlock>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <QtMath>
 
@@ -19,9 +14,9 @@
 #include <QMenu>
 
 #include "common/utils.h"
-#include "platform/cursorguard.h"
-#include "platform/ui.h"
+#include "results/excelopen.h"
 #include "results/heldset.h"
+#include "results/planview.h"
 #include "results/resultgrid.h"
 
 namespace {
@@ -29,6 +24,7 @@ namespace {
 constexpr int kMemoMaxLines = 16;
 constexpr int kMemoMargin = 2;
 constexpr int kGridRowsWhenSeveral = 16;
+constexpr int kPlanRowsAlone = 100;
 // An error memo's text colour, which is how the export tells it from a memo of messages.
 const QColor kErrorText(0xFF, 0x00, 0x00);
 
@@ -164,6 +160,16 @@ void TResultPanel::AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::
   if (grid->Model()->rowCount() > 0) grid->setCurrentIndex(grid->Model()->index(0, 0));
 }
 
+void TResultPanel::AddPlan(std::unique_ptr<TPlan> plan) {
+  int number = 1;
+  for (QWidget* control : std::as_const(CompList)) number += qobject_cast<TPlanView*>(control) ? 1 : 0;
+  auto* view = new TPlanView(this, std::move(plan), number);
+  connect(view, &TPlanView::RawTextRequested, this, &TResultPanel::PlanTextRequested);
+  connect(view, &TPlanView::SaveRequested, this, &TResultPanel::PlanSaveRequested);
+  Append(view);
+  m_memo = nullptr;
+}
+
 void TResultPanel::ShowPanel(bool AShow, int maxHeight) {
   if (!AShow) {
     hide();
@@ -176,13 +182,13 @@ void TResultPanel::ShowPanel(bool AShow, int maxHeight) {
     return;
   }
   show();
-  // One grid, with only messages (a statement's figures) beside it, is shown whole like a
+  // One grid or plan, with only messages (a statement's figures) beside it, is shown whole like a
   // grid alone: the messages keep their lines, the grid takes the rest of the panel.
-  TResultGrid* lone = nullptr;
+  QWidget* lone = nullptr;
   int grids = 0;
   for (QWidget* control : std::as_const(CompList))
-    if (auto* grid = qobject_cast<TResultGrid*>(control)) {
-      lone = grid;
+    if (qobject_cast<TResultGrid*>(control) || qobject_cast<TPlanView*>(control)) {
+      lone = control;
       ++grids;
     }
   if (grids != 1) lone = nullptr;
@@ -199,6 +205,9 @@ void TResultPanel::ShowPanel(bool AShow, int maxHeight) {
     } else if (auto* grid = qobject_cast<TResultGrid*>(control)) {
       const int rows = grid->Model()->rowCount();
       height = grid->HeightFor(single ? rows : qMin(rows, kGridRowsWhenSeveral));
+    } else if (auto* plan = qobject_cast<TPlanView*>(control)) {
+      // Alone, it takes what the panel may have; more lines than a screen holds never count.
+      height = plan->HeightFor(plan->ShownRows(single ? kPlanRowsAlone : kGridRowsWhenSeveral));
     }
     if (!single) control->setFixedHeight(height);
     FillPanel(control, single);
@@ -278,30 +287,4 @@ std::vector<TExportBlock> TResultPanel::ExportBlocks() const {
   return blocks;
 }
 
-void TResultPanel::ExportToExcel() {
-  QString error, fileName;
-  {
-    platform::CursorGuard wait;
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/Tarvenix-XXXXXX.xlsx"));
-    file.setAutoRemove(false);
-    if (file.open()) {
-      fileName = file.fileName();
-      file.close();
-      try {
-        ::ExportToExcel(ExportBlocks(), fileName);
-      } catch (const std::exception& e) {
-        error = QString::fromUtf8(e.what());
-      }
-    } else {
-      error = QStringLiteral("Не удалось создать файл в папке %1: %2").arg(QDir::tempPath(), file.errorString());
-    }
-  }
-  if (!fileName.isEmpty()) {
-    // A workbook that could not be written at all is no use to anybody.
-    if (QFileInfo(fileName).size() == 0) QFile::remove(fileName);
-    else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
-      error += (error.isEmpty() ? QString() : QStringLiteral("\n")) +
-               QStringLiteral("Не удалось открыть книгу %1: нет приложения для таких файлов.").arg(fileName);
-  }
-  if (!error.isEmpty()) platform::showException(this, error);
-}
+void TResultPanel::ExportToExcel() { ExportAndOpen(this, ExportBlocks()); }

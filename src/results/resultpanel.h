@@ -10,6 +10,7 @@
 
 #include "db/cursor.h"
 #include "results/excelexport.h"
+#include "results/plan.h"
 
 class QLabel;
 class QMenu;
@@ -44,6 +45,9 @@ public:
   // A grid for a result set; messages after it go into a new memo below it.
   void AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
                      const std::vector<qsizetype>& longest);
+  // A plan view for one statement's plan (results/planview.h); messages after it go into a
+  // new memo below it.
+  void AddPlan(std::unique_ptr<TPlan> plan);
   void FreeHint();
   // The panel's content as the export writes it: memo lines, each grid as the user sees it.
   std::vector<TExportBlock> ExportBlocks() const;
@@ -70,6 +74,10 @@ signals:
   // From a grid: the value viewer should show a value; Shift+F4 asks for the export.
   void ViewCellRequested(const QString& caption, const QString& typeName, const QString& text);
   void ExportRequested();
+  // From a plan view: its text for the value viewer (XML or JSON), or to be saved to a file of
+  // the kind suffix names.
+  void PlanTextRequested(const QString& caption, const QString& text, bool xml);
+  void PlanSaveRequested(const QString& text, const QString& suffix);
 
 private:
   QVBoxLayout* Stack();

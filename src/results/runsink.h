@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/cursor.h"
+#include "results/plan.h"
 
 class THeldSet;
 
@@ -33,6 +34,8 @@ public:
     (void)rows;
     (void)elapsedMs;
   }
+  // An execution plan, for a run that asked for plans; a sink that never asks takes none.
+  virtual void AddPlan(std::unique_ptr<TPlan> /*plan*/) {}
   // The batch ended without error.
   virtual void ReportNoResults() = 0;
   // The error that ended the batch.

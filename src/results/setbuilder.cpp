@@ -19,15 +19,17 @@ TSetBuilder::~TSetBuilder() { Stop(); }
 
 void TSetBuilder::Store(int column, db::CellRef cell) {
   QString converted; // a value of another kind in a character column (SQLite allows it)
+  const int type = m_set.TypeList[column];
   if (m_isText[size_t(column)]) {
     QStringView s = cell.text;
-    if (cell.kind != db::Value::Kind::Text && cell.kind != db::Value::Kind::Null) s = converted = m_text.Text(cell);
+    if (cell.kind != db::Value::Kind::Text && cell.kind != db::Value::Kind::Null)
+      s = converted = m_text.Text(cell, type);
     cell = {};
     cell.kind = db::Value::Kind::Text;
     cell.text = trimmedRight(s); // char(n) pads with blanks the user never typed
   }
   m_set.SetLast(column, cell);
-  m_longest[size_t(column)] = qMax(m_longest[size_t(column)], m_text.Length(cell));
+  m_longest[size_t(column)] = qMax(m_longest[size_t(column)], m_text.Length(cell, type));
 }
 
 db::Rowset TSetBuilder::Spare() { return m_rowsets.trySpare().value_or(db::Rowset{}); }

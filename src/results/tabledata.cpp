@@ -24,6 +24,7 @@
 #include "connection/connectionservice.h"
 #include "db/cursor.h"
 #include "platform/cursorguard.h"
+#include "platform/regularfile.h"
 #include "platform/ui.h"
 #include "results/heldset.h"
 #include "results/resultmodel.h"
@@ -418,6 +419,9 @@ void TTableData::mnSaveFieldClick() {
   if (!m_model || !current.isValid() || !LongColumn(current.column())) return;
   const QString fileName = platform::ui().saveFileName(this, QStringLiteral("Сохранить в файл"), {}, {}, {});
   if (fileName.isEmpty()) return;
+  QString why;
+  if (!platform::checkSaveTarget(fileName, why))
+    return platform::showException(this, QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, why));
   const db::CellRef cell = m_model->RecList().Cell(m_model->HeldRow(current.row()), current.column());
   QByteArray bytes;
   if (cell.kind == db::Value::Kind::Bytes) bytes = cell.bytes.toByteArray();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/utils.h"
+
 namespace {
 
 // Receives the pieces of a formatted date: either the text itself or only its length.
@@ -156,7 +158,7 @@ std::vector<TValueText::Token> TValueText::Compile(const QString& format) {
 }
 
 // The wall-clock parts of an OLE date, rounded to the millisecond as db::fromOleDate does.
-TValueText::DateParts TValueText::Split(double oleDate) const {
+TValueText::DateParts TValueText::Split(double oleDate, int type) const {
   constexpr qint64 kMsecsPerDay = 86400000;
   const double whole = std::trunc(oleDate);
   qint64 day = qint64(whole);
@@ -174,14 +176,13 @@ TValueText::DateParts TValueText::Split(double oleDate) const {
   }
   DateParts p = m_lastDate;
   p.msecs = int(msecs);
-  p.hasTime = msecs != 0;
-  // A time of day without a date (a time column) lies on day 0.
-  p.hasDate = !(p.hasTime && day == 0);
+  p.hasDate = type != typecode::DBTime;
+  p.hasTime = type == typecode::DBTime || (msecs != 0 && type != typecode::DBDate);
   return p;
 }
 
-QString TValueText::DateTimeText(double oleDate) const {
-  const DateParts p = Split(oleDate);
+QString TValueText::DateTimeText(double oleDate, int type) const {
+  const DateParts p = Split(oleDate, type);
   QString out;
   out.reserve(32);
   TextSink sink{out};
@@ -197,7 +198,7 @@ QString TValueText::RealText(double v) const {
   return s;
 }
 
-QString TValueText::Text(const db::CellRef& cell) const {
+QString TValueText::Text(const db::CellRef& cell, int type) const {
   using K = db::Value::Kind;
   switch (cell.kind) {
   case K::Null: return {};
@@ -210,14 +211,14 @@ QString TValueText::Text(const db::CellRef& cell) const {
   }
   case K::Text: return cell.text.toString();
   case K::Bytes: return QStringLiteral("0x") + QString::fromLatin1(cell.bytes.toByteArray().toHex().toUpper());
-  case K::DateTime: return DateTimeText(cell.real);
+  case K::DateTime: return DateTimeText(cell.real, type);
   case K::Boolean: return cell.integer ? QStringLiteral("True") : QStringLiteral("False");
   case K::Guid: return cell.guid.toString(QUuid::WithBraces).toUpper();
   }
   return {};
 }
 
-qsizetype TValueText::Length(const db::CellRef& cell) const {
+qsizetype TValueText::Length(const db::CellRef& cell, int type) const {
   using K = db::Value::Kind;
   switch (cell.kind) {
   case K::Null: return 0;
@@ -229,7 +230,7 @@ qsizetype TValueText::Length(const db::CellRef& cell) const {
   case K::Guid: return 38;
   case K::Real: return RealText(cell.real).size();
   case K::DateTime: {
-    const DateParts p = Split(cell.real);
+    const DateParts p = Split(cell.real, type);
     qsizetype length = p.hasDate && p.hasTime ? 1 : 0;
     if (p.hasDate) {
       if (m_dateLengthDay != m_lastDay) {

@@ -2,8 +2,10 @@
 // The text of a result value as the grids, the column widths and the copies show it, in the
 // user's locale: integers in decimal, fractions and exact numbers with the locale's decimal
 // separator, date-times in the locale's short date and long time (the time left out at
-// midnight, the date left out for a bare time of day), True and False, bytes as 0x and hex
-// digits, a null as the empty text.
+// midnight), True and False, bytes as 0x and hex digits, a null as the empty text. What a
+// date-time shows follows its column's type: a time column shows the time alone, midnight
+// included (a time is held on the first day of the calendar, which is no date of the
+// value's), a date column the date alone.
 #include <QLocale>
 #include <QString>
 
@@ -16,9 +18,10 @@ class TValueText {
 public:
   explicit TValueText(const QLocale& locale = QLocale::system());
 
-  QString Text(const db::CellRef& cell) const;
-  // The length of Text(cell), cheaply: the worker measures every value it reads.
-  qsizetype Length(const db::CellRef& cell) const;
+  // type: the column's type code (common/utils.h).
+  QString Text(const db::CellRef& cell, int type) const;
+  // The length of Text(cell, type), cheaply: the worker measures every value it reads.
+  qsizetype Length(const db::CellRef& cell, int type) const;
 
 private:
   // A date or time format of the locale, compiled once: formatting millions of dates
@@ -57,8 +60,8 @@ private:
     int year = 0, month = 0, day = 0, dayOfWeek = 0, msecs = 0;
     bool hasDate = true, hasTime = false;
   };
-  DateParts Split(double oleDate) const;
-  QString DateTimeText(double oleDate) const;
+  DateParts Split(double oleDate, int type) const;
+  QString DateTimeText(double oleDate, int type) const;
   QString RealText(double v) const;
 
   // The locale's names, made once: asking the locale allocates a new text every time.

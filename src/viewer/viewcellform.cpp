@@ -7,14 +7,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "common/textmatch.h"
 #include "platform/cursorguard.h"
+#include "platform/regularfile.h"
 #include "platform/ui.h"
 #include "viewer/xmlformat.h"
 
@@ -70,6 +73,9 @@ TViewCellForm::TViewCellForm(QWidget* parent)
 
   Memo = new QsciScintilla(this);
   layout->addWidget(Memo);
+  StatusBar = new QStatusBar(this);
+  StatusBar->setSizeGripEnabled(false);
+  layout->addWidget(StatusBar);
   Memo->setUtf8(true);
   Memo->setReadOnly(true);
   Memo->setMarginWidth(0, 0);
@@ -151,7 +157,23 @@ void TViewCellForm::ShowCell(const QString& caption, const QString& typeDescr, c
   Memo->setFocus();
 }
 
+void TViewCellForm::ShowDocument(const QString& caption, const QString& text, bool xml) {
+  if (xml) {
+    ShowCell(caption, QStringLiteral("XML"), text);
+    tbXMLClick();
+    return;
+  }
+  // A text of one line (a document written without breaks) is laid out; one that has its
+  // lines keeps them, and the numbers as the server wrote them.
+  const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+  const bool oneLine = !text.trimmed().contains(QLatin1Char('\n'));
+  ShowCell(caption, QStringLiteral("JSON"),
+           !doc.isNull() && oneLine ? QString::fromUtf8(doc.toJson(QJsonDocument::Indented)) : text);
+  if (!doc.isNull()) tbJSONClick();
+}
+
 void TViewCellForm::RestoreMemoProp() {
+  StatusBar->clearMessage();
   m_searchStr.clear();
   m_matcher.reset();
   ++m_searchSerial;
@@ -202,6 +224,9 @@ void TViewCellForm::tbSaveClick() {
   const auto* text = static_cast<const char*>(Memo->SendScintillaPtrResult(QsciScintilla::SCI_GETCHARACTERPOINTER));
   // UTF-8 without a byte order mark: the system's code page here, and no character is lost.
   // The file is replaced only once the whole text is written.
+  QString why;
+  if (!platform::checkSaveTarget(name, why))
+    return platform::showException(this, QStringLiteral("Не удаётся создать файл \"%1\". %2").arg(name, why));
   QSaveFile file(name);
   const QByteArray bytes = withCrLf(text, length);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
@@ -214,10 +239,12 @@ void TViewCellForm::tbXMLClick() {
   QString formatted;
   try {
     formatted = FormatXML(Text());
-  } catch (const std::exception&) {
-    // A value that is not XML stays as it is, without a word.
+  } catch (const std::exception& e) {
+    // The value stays as it is; the line under it says why.
+    StatusBar->showMessage(QStringLiteral("XML не отформатирован: %1").arg(QString::fromUtf8(e.what())));
     return;
   }
+  StatusBar->clearMessage();
   SetMemoText(formatted);
   Memo->setLexer(m_xml);
   Memo->setWrapMode(QsciScintilla::WrapNone);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QAction;
+class QStatusBar;
 class QsciLexerJSON;
 class QsciLexerXML;
 class QsciScintilla;
@@ -22,6 +23,8 @@ public:
 
   QToolBar* ToolBar;
   QsciScintilla* Memo;
+  // Says why a value could not be laid out as XML.
+  QStatusBar* StatusBar;
   QAction* tbCopy;
   QAction* tbSave;
   QAction* tbFind;
@@ -34,6 +37,9 @@ public:
   // What an opener does: forgets the last value, shows "caption (typeDescr)" and the text,
   // and brings the viewer up. A null value is the empty text.
   void ShowCell(const QString& caption, const QString& typeDescr, const QString& text);
+  // Shows a document laid out and coloured as XML (xml) or JSON; a text that is not such a
+  // document is shown as it is.
+  void ShowDocument(const QString& caption, const QString& text, bool xml);
 
   void RestoreMemoProp();
   QString SearchStr() const { return m_searchStr; }

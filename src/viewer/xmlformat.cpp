@@ -4,6 +4,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -12,9 +13,10 @@ constexpr QStringView kIndentUnit = u"    ";
 // Indentation grows with the square of the depth, so a deeply nested document of a few
 // hundred kilobytes would format into gigabytes. Past this size the text is refused.
 constexpr qsizetype kMinResultLimit = 16 * 1024 * 1024;
+const std::string kDoctype = QStringLiteral("объявление типа документа (DOCTYPE) не форматируется").toStdString();
 
 [[noreturn]] void fail(const QXmlStreamReader& reader) {
-  throw XmlFormatError(QStringLiteral("%1 (line %2, column %3)")
+  throw XmlFormatError(QStringLiteral("%1 (строка %2, столбец %3)")
                            .arg(reader.errorString())
                            .arg(reader.lineNumber())
                            .arg(reader.columnNumber())
@@ -28,8 +30,7 @@ void check(const QString& text) {
   QXmlStreamReader reader(text);
   reader.setNamespaceProcessing(true);
   while (!reader.atEnd()) {
-    if (reader.readNext() == QXmlStreamReader::DTD)
-      throw XmlFormatError("a document type declaration is not formatted");
+    if (reader.readNext() == QXmlStreamReader::DTD) throw XmlFormatError(kDoctype);
   }
   if (reader.hasError()) fail(reader);
 }
@@ -180,7 +181,8 @@ private:
   }
 
   void check() const {
-    if (m_out.size() > m_limit) throw XmlFormatError("the formatted document would be too large");
+    if (m_out.size() > m_limit)
+      throw XmlFormatError(QStringLiteral("отформатированный документ был бы слишком велик").toStdString());
   }
 
   qsizetype m_limit;
@@ -222,7 +224,7 @@ QString FormatXML(const QString& text) {
       break;
     }
     case QXmlStreamReader::EntityReference: out.leaf(u"&", reader.name(), u";"); break;
-    case QXmlStreamReader::DTD: throw XmlFormatError("a document type declaration is not formatted");
+    case QXmlStreamReader::DTD: throw XmlFormatError(kDoctype);
     default: break;
     }
   }

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QProcess>
 #include <QtTest>
 
@@ -49,6 +50,46 @@ private slots:
     const QByteArray err = p.readAllStandardError();
     QVERIFY(err.contains("unknown option: --no-such-option"));
     QVERIFY(err.contains("Usage: tarvenix"));
+  }
+
+  // Runs with nobody at the screen never wait for a click or a writer: with a pipe where the
+  // settings file belongs and a FILE.sql that does not exist (a box), --screenshot still takes
+  // its picture and ends; the pipe stays.
+  void headlessRunNeverWaits() {
+    const QString home = testenv::tempPath("headless");
+    QVERIFY(QDir().mkpath(home + "/config/Tarvenix"));
+    const QString settings = home + "/config/Tarvenix/settings.json";
+    QVERIFY(testenv::makeFifo(settings));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_DATA_HOME", home + "/data");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TARVENIX_BINARY_DIR "/tarvenix"),
+            {"--screenshot", home + "/shot.png", home + "/missing.sql"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QVERIFY(QFileInfo(home + "/shot.png").size() > 0);
+    QVERIFY(p.readAllStandardError().contains("missing.sql"));
+    QVERIFY(testenv::isFifo(settings));
+  }
+
+  // --save-catalogue writes no object list over a pipe, nor through a link to one: it fails
+  // with the reason and leaves it.
+  void saveCatalogueRefusesAPipe() {
+    const QString pipe = testenv::tempPath("catalogue.pipe"), link = testenv::tempPath("catalogue-link.dbl");
+    QVERIFY(testenv::makeFifo(pipe));
+    QVERIFY(QFile::link(pipe, link));
+    for (const QString& target : {pipe, link}) {
+      QProcess p;
+      p.start(QStringLiteral(TARVENIX_BINARY_DIR "/tarvenix"),
+              {"--connect", testenv::pgConnectionString(), "--save-catalogue", target});
+      QVERIFY(p.waitForFinished(60000));
+      QCOMPARE(p.exitCode(), 1);
+      QVERIFY(p.readAllStandardError().contains("не обычный файл"));
+      QVERIFY(testenv::isFifo(target));
+    }
   }
 };
 

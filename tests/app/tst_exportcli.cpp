@@ -1,57 +1,13 @@
 // tarvenix --connect ... --export OUT.xlsx FILE.sql: the real program, without a display, on
 // the test PostgreSQL; the workbook read back by a real spreadsheet reader.
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QtTest>
 
 #include "app/commandline.h"
+#include "programrun.h"
 #include "testenv.h"
 
-namespace {
-
-struct Result {
-  int code = -1;
-  QString err;
-};
-
-Result runProgram(const QStringList& args) {
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove("QT_QPA_PLATFORM");
-  env.remove("DISPLAY");
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(TARVENIX_BINARY_DIR "/tarvenix"), args);
-  if (!p.waitForFinished(60000)) return {};
-  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
-}
-
-QString sqlFile(const QString& name, const QByteArray& sql) {
-  const QString path = testenv::tempPath(name);
-  QFile f(path);
-  if (f.open(QIODevice::WriteOnly)) f.write(sql);
-  return path;
-}
-
-// Column A of the first sheet, row by row: "type value" or "-" for an empty row; red lines
-// marked.
-QStringList columnA(const QString& file) {
-  QProcess p;
-  p.start("/usr/bin/python3", {testenv::sourceDir() + "/tests/results/xlsxdump.py", file});
-  if (!p.waitForFinished(60000) || p.exitCode() != 0) return {"unreadable"};
-  const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-  const QJsonObject cells = o.value("cells").toObject();
-  QStringList out;
-  for (int r = 1; r <= o.value("maxRow").toInt(); ++r) {
-    const QJsonObject c = cells.value(QString("A%1").arg(r)).toObject();
-    out << (c.isEmpty() ? "-"
-                        : c.value("type").toString() + " " + c.value("value").toVariant().toString() +
-                              (c.value("red").toBool() ? " (red)" : ""));
-  }
-  return out;
-}
-
-} // namespace
+using programrun::columnA;
+using programrun::Result;
 
 class TestExportCli : public QObject {
   Q_OBJECT
@@ -85,8 +41,9 @@ private slots:
   // error as a red line; the exit code says it failed.
   void failingBatch() {
     const QString out = testenv::tempPath("report.xlsx");
-    const QString sql = sqlFile("report.sql", "select 1 as a;\nselect 'два' as b;\nselect 1/0;\nselect 3 as c;\n");
-    const Result r = runProgram({"--connect", testenv::pgConnectionString(m_db), "--export", out, sql});
+    const QString sql =
+        programrun::file("report.sql", "select 1 as a;\nselect 'два' as b;\nselect 1/0;\nselect 3 as c;\n");
+    const Result r = programrun::run({"--connect", testenv::pgConnectionString(m_db), "--export", out, sql});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains("division by zero"), qPrintable(r.err));
     QCOMPARE(columnA(out),
@@ -95,8 +52,8 @@ private slots:
 
   void goodBatch() {
     const QString out = testenv::tempPath("ok.xlsx");
-    const QString sql = sqlFile("ok.sql", "do $$ begin raise notice 'hello'; end $$;\nselect 42 as n;\n");
-    const Result r = runProgram({"--connect", testenv::pgConnectionString(m_db), "--export", out, sql});
+    const QString sql = programrun::file("ok.sql", "do $$ begin raise notice 'hello'; end $$;\nselect 42 as n;\n");
+    const Result r = programrun::run({"--connect", testenv::pgConnectionString(m_db), "--export", out, sql});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err, QString());
     QCOMPARE(columnA(out), QStringList({"-", "s NOTICE: hello", "-", "s n", "n 42"}));
@@ -117,11 +74,31 @@ private slots:
     QFETCH(QString, connection);
     QFETCH(QString, out);
     QFETCH(QString, reason);
-    const QString sql = sqlFile("one.sql", "select 1 as a");
-    const Result r = runProgram({"--connect", connection, "--export", out, sql});
+    const QString sql = programrun::file("one.sql", "select 1 as a");
+    const Result r = programrun::run({"--connect", connection, "--export", out, sql});
     QCOMPARE(r.code, 1);
     QVERIFY2(r.err.contains("tarvenix: ") && r.err.contains(reason), qPrintable(r.err));
     QVERIFY(!QFileInfo::exists(out));
+  }
+
+  // A workbook is never written over a pipe, also through a link (the export would wait for
+  // a reader for good), and a FILE.sql that is a device is refused rather than read without
+  // end.
+  void specialFiles() {
+    const QString pipe = testenv::tempPath("out.pipe"), link = testenv::tempPath("out-link.xlsx");
+    QVERIFY(testenv::makeFifo(pipe));
+    QVERIFY(QFile::link(pipe, link));
+    const QString sql = programrun::file("one.sql", "select 1 as a");
+    for (const QString& out : {pipe, link}) {
+      const Result r = programrun::run({"--connect", testenv::pgConnectionString(m_db), "--export", out, sql});
+      QCOMPARE(r.code, 1);
+      QVERIFY2(r.err.contains("не обычный файл"), qPrintable(r.err));
+      QVERIFY(testenv::isFifo(out));
+    }
+    const Result r = programrun::run(
+        {"--connect", testenv::pgConnectionString(m_db), "--export", testenv::tempPath("x.xlsx"), "/dev/zero"});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("не обычный файл"), qPrintable(r.err));
   }
 };
 

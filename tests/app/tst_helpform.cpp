@@ -52,6 +52,8 @@ const QList<Section> kSections = {
       {"Shift+F3", "Поиск назад"},
       {"Ctrl+E", "Выполнить запрос"},
       {"Ctrl+Alt+E", "Выполнить Live Query"},
+      {"Shift+Ctrl+M", "Предполагаемый план выполнения"},
+      {"Ctrl+M", "Фактический план выполнения"},
       {"Shift+F4", "Экспорт в Excel результатов запроса"},
       {"Ctrl+F4", "Закрыть окно"},
       {"Esc", "Прервать выполнение запроса"},
@@ -109,6 +111,19 @@ const QList<Section> kSections = {
       {"Alt+Down", "Следующее выделение"},
       {"Alt+Up", "Предыдущее выделение"},
       {"Shift+Esc", "Закрыть окно"}}},
+    {"Сравнение списков",
+     {{"Enter", "Показать различия"},
+      {"Alt+Down", "Следующее различие"},
+      {"Alt+Up", "Предыдущее различие"},
+      {"F6", "Другая сторона"},
+      {"Esc", "Вернуться к списку"},
+      {"Ctrl+F", "Поиск по имени"},
+      {"Ctrl+C", "Копировать список"},
+      {"Shift+F4", "Выгрузить в Excel"},
+      {"Alt+1", "Без учёта пробелов"},
+      {"Alt+2", "Без учёта концов строк"},
+      {"Alt+3", "Без учёта регистра и скобок в заголовке"},
+      {"Shift+Esc", "Закрыть окно"}}},
 };
 
 } // namespace
@@ -162,9 +177,9 @@ private slots:
     QCOMPARE(shot.pixelColor(shot.width() - 30, 5), QColor(0xda, 0xda, 0xd5));
     const QString html = THelpForm::PageText();
     QVERIFY(html.contains("<h3><font color=\"#0000ff\">Горячие клавиши</font></h3>"));
-    QCOMPARE(html.count("<h4 align=\"center\">"), 6);
-    QCOMPARE(html.count("<table align=\"center\" width=\"500\" border=\"1\" cellspacing=\"1\" cellpadding=\"1\">"), 6);
-    QCOMPARE(html.count("<td><b><font color=\"#006666\">"), 80);
+    QCOMPARE(html.count("<h4 align=\"center\">"), 8);
+    QCOMPARE(html.count("<table align=\"center\" width=\"500\" border=\"1\" cellspacing=\"1\" cellpadding=\"1\">"), 8);
+    QCOMPARE(html.count("<td><b><font color=\"#006666\">"), 94);
   }
 
   void window() {

@@ -61,8 +61,8 @@ private slots:
     row("actRefresh", "Обновить", "Обновить список объектов", {}, false);
     row("actOpen", "Открыть", "Открыть сохранённый список объектов", {}, true);
     row("actSave", "Сохранить", "Сохранить список объектов", {}, true);
-    // A hidden action never runs, so Qt reports it disabled too.
-    row("actCompare", "Сравнить", "Сравнить два списка", {}, false, false);
+    // Enabled once a list is shown.
+    row("actCompare", "Сравнить", "Сравнить два списка", {}, false);
     row("actExit", "Выход", "Выход", {}, true);
     row("actHelp", "Справка", "Справка", QKeySequence("F1"), true);
     row("actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", QKeySequence("Ctrl+Alt+`"), true);

@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -58,6 +60,30 @@ public:
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab) ++tabs;
     return false;
+  }
+};
+
+// The order in which windows are raised.
+class RaiseSpy : public QObject {
+public:
+  QList<QObject*> raised;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::ZOrderChange) raised << o;
+    return false;
+  }
+};
+
+// The texts a menu paints for its items, short-cut column included (after a tab).
+class MenuTexts : public QProxyStyle {
+public:
+  mutable QStringList painted;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (element == CE_MenuItem)
+      if (auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+          item && item->menuItemType != QStyleOptionMenuItem::Separator)
+        painted << item->text;
+    QProxyStyle::drawControl(element, option, painter, widget);
   }
 };
 
@@ -236,6 +262,33 @@ private slots:
     }
     const int x0 = 40, x1 = 40 + width + 4, x2 = 40 + 2 * (width + 4), y0 = 40, y1 = 40 + height + 4;
     QCOMPARE(corners, (QList<QPoint>{{x0, y0}, {x1, y0}, {x2, y0}, {x0, y1}, {x1, y1}}));
+  }
+
+  // Ctrl+Alt+` from the main window brings the tiled windows in front of it, the one used
+  // last on top and active.
+  void tilingRaisesTheWindows() {
+    makeABC(); // A used last
+    QVERIFY(activate(f.get()));
+    RaiseSpy spy;
+    for (const auto& form : w) form->installEventFilter(&spy);
+    press(Qt::Key_QuoteLeft, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(spy.raised, (QList<QObject*>{w[2].data(), w[1].data(), w[0].data()}));
+    QTRY_COMPARE(QApplication::activeWindow(), w[0].data());
+  }
+
+  // The item of "Показать все окна" names its key once, in its caption.
+  void windowMenuNamesTheKeyOnce() {
+    makeABC();
+    MenuTexts style;
+    f->MenuWndButton->setStyle(&style);
+    f->MenuWndButton->popup(f->tbWindows->mapToGlobal(QPoint(0, f->tbWindows->height())));
+    QVERIFY(QTest::qWaitForWindowExposed(f->MenuWndButton));
+    f->MenuWndButton->repaint();
+    f->MenuWndButton->close();
+    f->MenuWndButton->setStyle(nullptr);
+    QVERIFY(!style.painted.isEmpty());
+    QCOMPARE(style.painted.first(), QString("Показать все окна (Ctrl+Alt+`)"));
+    QCOMPARE(style.painted.mid(1, 4), (QStringList{"Закрыть все окна", "<новый>", "<новый>", "<новый>"}));
   }
 
   void previewsOverNothingActivateNothing() {

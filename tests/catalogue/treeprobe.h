@@ -9,10 +9,11 @@
 #include "catalogue/cataloguepanel.h"
 #include "catalogue/prctreemodel.h"
 
-inline void connectAndLoad(TMainForm& f, const QString& connection, bool functions = true) {
-  f.Connection.LoadOptions.LoadPrc = true;
+inline void connectAndLoad(TMainForm& f, const QString& connection, bool functions = true, bool procedures = true,
+                           bool system = false) {
+  f.Connection.LoadOptions.LoadPrc = procedures;
   f.Connection.LoadOptions.LoadFun = functions;
-  f.Connection.LoadOptions.LoadSys = false;
+  f.Connection.LoadOptions.LoadSys = system;
   f.Connection.DB.open(connection);
   f.LoadObjList();
   f.OnConnectStateChanged();
@@ -40,4 +41,14 @@ inline void showActive(TMainForm& f) {
   f.show();
   QApplication::setActiveWindow(&f);
   QVERIFY(QTest::qWaitForWindowActive(&f));
+}
+
+// Expanded nodes of the tree under parent, at any depth.
+inline int expandedCount(QTreeView* vt, const QModelIndex& parent = {}) {
+  int n = 0;
+  for (int row = 0; row < vt->model()->rowCount(parent); ++row) {
+    const QModelIndex i = vt->model()->index(row, 0, parent);
+    if (vt->isExpanded(i)) n += 1 + expandedCount(vt, i);
+  }
+  return n;
 }

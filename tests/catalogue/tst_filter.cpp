@@ -410,7 +410,7 @@ private slots:
     showActive(f);
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
     TEditForm* e = f.EditForm;
-    e->SynEdit->setText("x perform public.LEAF( y");
+    e->SynEdit->SetUtf8Text("x perform public.LEAF( y");
     e->SynEdit->setSelection(0, 2, 0, 22);
     emit e->MenuEdit->aboutToShow();
     e->mnFilter->trigger();

@@ -242,6 +242,35 @@ private slots:
     }
   }
 
+  // A device or a pipe is no object list: loading one is refused before a byte is read (a
+  // device says it holds 0 bytes, a pipe would wait for a writer), and a save, also through a
+  // link, refuses to replace it.
+  void specialFiles() {
+    const QString pipe = testenv::tempPath("list.pipe"), link = testenv::tempPath("list-link.dbl");
+    QVERIFY(testenv::makeFifo(pipe));
+    QVERIFY(QFile::link(pipe, link));
+    TPrcList list;
+    TPrcDict dict;
+    for (const QString& path : {QStringLiteral("/dev/zero"), pipe}) {
+      try {
+        objectlist::Load(path, list, dict);
+        QFAIL(qPrintable(path + " was loaded"));
+      } catch (const objectlist::Error& e) {
+        QVERIFY2(e.text().startsWith("Cannot open file") && e.text().contains("не обычный файл"), qPrintable(e.text()));
+      }
+    }
+    for (const QString& path : {pipe, link}) {
+      try {
+        objectlist::Save(path, {});
+        QFAIL(qPrintable(path + " was written"));
+      } catch (const objectlist::Error& e) {
+        QVERIFY2(e.text().startsWith("Cannot create file") && e.text().contains("не обычный файл"),
+                 qPrintable(e.text()));
+      }
+      QVERIFY(testenv::isFifo(path));
+    }
+  }
+
   // A save that fails part-way (here the file size limit of the process) reports the error
   // and leaves the file it was to replace as it was, with nothing else beside it.
   void failedSaveKeepsTheOldFile() {

@@ -45,16 +45,6 @@ protected:
   }
 };
 
-// Expanded nodes of the whole tree.
-int expandedCount(QTreeView* vt, const QModelIndex& parent = {}) {
-  int n = 0;
-  for (int row = 0; row < vt->model()->rowCount(parent); ++row) {
-    const QModelIndex i = vt->model()->index(row, 0, parent);
-    if (vt->isExpanded(i)) n += 1 + expandedCount(vt, i);
-  }
-  return n;
-}
-
 QStringList ownerItems(TMainForm& f) {
   QStringList out;
   for (int i = 0; i < f.CataloguePanel->cbOwner->count(); ++i) out << f.CataloguePanel->cbOwner->itemText(i);

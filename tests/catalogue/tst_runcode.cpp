@@ -6,6 +6,7 @@
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
 #include "catalogue/catalogueread.h"
+#include "catalogue/objectlist.h"
 #include "catalogue/prctreemodel.h"
 #include "catalogue/runcode.h"
 #include "common/statuspanels.h"
@@ -178,7 +179,7 @@ private slots:
                           "select @ObjName = :ObjName", "",
                           "select @ObjID=object_id,@ObjType=type from sys.all_objects where "
                           "object_id=object_id(@ObjName) and type in('P','FN')",
-                          "if @ObjID is null throw 51000, 'Процедура или функция не найдена в базе данных.', 1;", "",
+                          "if @ObjID is null throw 51000, N'Процедура или функция не найдена в базе данных.', 1;", "",
                           "if exists(select * from sys.all_parameters where object_id=@ObjID)",
                           "    select 1,rtrim(@ObjType) as ObjType,type_name(system_type_id) as PType,* from "
                           "sys.all_parameters where object_id=@ObjID order by parameter_id",
@@ -362,18 +363,33 @@ private slots:
   void noConnection() {
     ScriptedUi ui;
     TMainForm f;
-    // Never connected: nothing happens.
-    f.ShowObjRunCode("rate");
+    // Never connected, the entry from an object list file: the box says what is missing.
+    TPrcInfo entry;
+    entry.Owner = "dbo";
+    entry.Name = "CalcOrder";
+    entry.Definition = QStringLiteral("create procedure CalcOrder as select 1");
+    const QString path = testenv::tempPath("runcode.dbl");
+    objectlist::Save(path, {&entry});
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QVERIFY(f.LoadFromFile(path));
+    f.CataloguePanel->PrcVT->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(f.EditForms().size(), 1);
-    QCOMPARE(ui.boxes.size(), 0);
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].caption, QString("Ошибка"));
+    QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(ui.boxes[0].text,
+             QString("Ошибка при построении кода вызова CalcOrder:\r\nСоединение с базой данных отсутствует."));
     // A connection the server dropped: the connection test says so, and no window opens.
     connect(f);
     const QString pid = f.Connection.DB.query("select pg_backend_pid()").value(0).value(0).toString();
     QVERIFY(testenv::pgExec("select pg_terminate_backend(" + pid + ")"));
     f.ShowObjRunCode("rate");
     QCOMPARE(f.EditForms().size(), 1);
-    QCOMPARE(ui.boxes.size(), 1);
-    QCOMPARE(ui.boxes[0].text, QString("Соединение с базой данных отсутствует."));
+    QCOMPARE(ui.boxes.size(), 2);
+    QCOMPARE(ui.boxes[1].text, QString("Соединение с базой данных отсутствует."));
   }
 };
 

@@ -50,6 +50,22 @@ inline QStringList cursorTrace(db::Connection& connection, const QString& batch)
   return out;
 }
 
+// The columns and rows of the first result set of sql.
+struct ReadRows {
+  QList<db::ColumnInfo> columns;
+  QList<QList<db::Value>> rows;
+};
+inline ReadRows readAll(db::Connection& c, const QString& sql) {
+  ReadRows r;
+  db::Cursor cursor(c, sql);
+  for (db::Cursor::Event e; (e = cursor.next()) != db::Cursor::Event::Done;) {
+    if (e != db::Cursor::Event::ResultSet || !r.columns.isEmpty()) continue;
+    r.columns = cursor.columns();
+    while (cursor.fetch()) r.rows.append(cursor.row());
+  }
+  return r;
+}
+
 namespace db {
 // Lets QCOMPARE print values that differ.
 inline char* toString(const Value& v) {

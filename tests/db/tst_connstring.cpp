@@ -22,6 +22,7 @@ private slots:
   void build();
   void awkwardPasswordLogsIn();
   void wrongPasswordReportsTheServer();
+  void leadingBraceKeepsTheUser();
   void sqliteFileInAnAwkwardFolder();
   void nonAsciiDatabaseName();
 };
@@ -78,6 +79,11 @@ void TestConnString::build_data() {
   QTest::newRow("PostgreSQL host,port, default port, names taken as they are")
       << ConnectParams{"PostgreSQL Unicode", false, "db,6000", "a{b}=c", "", "", false}
       << "Driver={PostgreSQL Unicode};Server=db;Port=6000;Database=a{b}=c;BoolsAsChar=0";
+  // The PostgreSQL driver reads a value that begins with "{" up to a "}", whatever lies
+  // between: braced, it cannot swallow the fields after it.
+  QTest::newRow("PostgreSQL values beginning with a brace")
+      << ConnectParams{"PostgreSQL Unicode", false, "db", "{relf", "postgres}", "", false}
+      << "Driver={PostgreSQL Unicode};Server=db;Port=5432;Database={{relf};Uid=postgres};BoolsAsChar=0";
   QTest::newRow("PostgreSQL default port")
       << ConnectParams{"PostgreSQL Unicode", false, " localhost ", "", "u", "", false}
       << "Driver={PostgreSQL Unicode};Server=localhost;Port=5432;Uid=u;BoolsAsChar=0";
@@ -91,6 +97,10 @@ void TestConnString::build_data() {
   QTest::newRow("SQLite absolute file ignores the folder")
       << ConnectParams{"SQLite3", false, "/elsewhere", "/data/x{1}.db", "", "", false}
       << "Driver={SQLite3};Database=/data/x{1}.db";
+  QTest::newRow("SQLite reads a leading brace as it is")
+      << ConnectParams{"SQLite3", false, "", "{x}.db", "", "", false} << "Driver={SQLite3};Database={x}.db";
+  QTest::newRow("data source, a value beginning with a brace")
+      << ConnectParams{"My Source", true, "", "{d", "u", "", false} << "DSN=My Source;Database={{d};UID=u";
   QTest::newRow("data source with everything") << ConnectParams{"My Source", true, "ignored", "db", "u", "p=1", false}
                                                << "DSN=My Source;Database=db;UID=u;PWD={p=1}";
   QTest::newRow("data source alone") << ConnectParams{"My Source", true, "", "", "", "", false} << "DSN=My Source";
@@ -132,6 +142,23 @@ void TestConnString::wrongPasswordReportsTheServer() {
     QVERIFY(!e.message().startsWith(QLatin1Char('[')));
   }
   QVERIFY(!c.isOpen());
+}
+
+// A database name that begins with "{" cannot reach the PostgreSQL driver; what matters is
+// that it takes nothing else with it: the user given beside it is the one the server sees.
+void TestConnString::leadingBraceKeepsTheUser() {
+  QVERIFY(
+      testenv::pgExec("do $$ begin if not exists (select from pg_roles where rolname = 'tarvenix}') then "
+                      "create role \"tarvenix}\" login; end if; end $$"));
+  ConnectParams params = testServer("tarvenix}", "");
+  params.database = "{relf";
+  db::Connection c;
+  try {
+    c.open(db::buildConnectionString(params));
+    QFAIL("connected to a database that does not exist");
+  } catch (const db::Error& e) {
+    QVERIFY2(e.message().contains("database \"{{relf}\" does not exist"), qPrintable(e.message()));
+  }
 }
 
 void TestConnString::sqliteFileInAnAwkwardFolder() {

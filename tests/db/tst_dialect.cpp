@@ -38,7 +38,12 @@ void TestDialect::split_data() {
       << pg << "select 'a;''b;' as \"x;\"\"y\"; select 2"
       << QStringList{"select 'a;''b;' as \"x;\"\"y\"", "select 2"};
   QTest::newRow("semicolons in comments")
-      << pg << "select 1 -- a; b\n; select /* c; */ 2" << QStringList{"select 1 -- a; b", "select /* c; */ 2"};
+      << pg << "select 1 -- a; b\n; select /* c; */ 2" << QStringList{"select 1 -- a; b\n", "select /* c; */ 2"};
+  // A driver may add to a statement: what follows a line comment needs the comment ended.
+  QTest::newRow("a closing line comment keeps its line break")
+      << pg << "select 1 -- w1" << QStringList{"select 1 -- w1\n"};
+  QTest::newRow("a line comment before the end adds nothing")
+      << lite << "select 1 -- a\n  + 2 ;select 3 --b  \n" << QStringList{"select 1 -- a\n  + 2", "select 3 --b\n"};
   QTest::newRow("nested comments on PostgreSQL")
       << pg << "select /* a /* b; */ c; */ 1; select 2" << QStringList{"select /* a /* b; */ c; */ 1", "select 2"};
   QTest::newRow("comments do not nest on SQLite")

@@ -16,22 +16,6 @@ namespace {
 const QString kTable = QStringLiteral("\"Таб \"\"x\"\" [y]\"");
 const QString kSelect = QStringLiteral("select * from %1 order by \"Код\"").arg(kTable);
 
-struct Read {
-  QList<db::ColumnInfo> columns;
-  QList<QList<Value>> rows;
-};
-
-Read readAll(db::Connection& c, const QString& sql) {
-  Read r;
-  db::Cursor cursor(c, sql);
-  for (db::Cursor::Event e; (e = cursor.next()) != db::Cursor::Event::Done;) {
-    if (e != db::Cursor::Event::ResultSet || !r.columns.isEmpty()) continue;
-    r.columns = cursor.columns();
-    while (cursor.fetch()) r.rows.append(cursor.row());
-  }
-  return r;
-}
-
 } // namespace
 
 class TestEditableSet : public QObject {
@@ -117,7 +101,7 @@ QList<Value> TestEditableSet::serverRow(int key) {
 }
 
 void TestEditableSet::writesRows() {
-  const Read read = readAll(m_conn, kSelect);
+  const ReadRows read = readAll(m_conn, kSelect);
   const db::EditableTable t = db::findEditableTable(m_conn, kSelect, read.columns);
   QVERIFY2(t.editable(), qPrintable(t.readOnlyReason));
   QCOMPARE(t.key, QList<int>{0});
@@ -148,7 +132,7 @@ void TestEditableSet::writesRows() {
 }
 
 void TestEditableSet::refusesARowChangedMeanwhile() {
-  const Read read = readAll(m_conn, kSelect);
+  const ReadRows read = readAll(m_conn, kSelect);
   const db::EditableTable t = db::findEditableTable(m_conn, kSelect, read.columns);
   m_other.execute(QStringLiteral("update %1 set n = 100 where \"Код\" = 1").arg(kTable));
 
@@ -172,7 +156,7 @@ void TestEditableSet::refusesARowChangedMeanwhile() {
 
 void TestEditableSet::serverErrorsWriteNothing() {
   QFETCH(bool, postgres);
-  const Read read = readAll(m_conn, kSelect);
+  const ReadRows read = readAll(m_conn, kSelect);
   const db::EditableTable t = db::findEditableTable(m_conn, kSelect, read.columns);
   const QList<bool> all{true, true, true, false};
   try {
@@ -207,7 +191,7 @@ void TestEditableSet::writesFilesInPieces() {
   QFETCH(qint64, size);
   if (!postgres) open(false);
   const QString sql = QStringLiteral("select id, v from files");
-  const Read read = readAll(m_conn, sql);
+  const ReadRows read = readAll(m_conn, sql);
   const db::EditableTable t = db::findEditableTable(m_conn, sql, read.columns);
   QVERIFY2(t.editable(), qPrintable(t.readOnlyReason));
   const QString path = testenv::tempPath(QStringLiteral("piece.bin"));
@@ -271,7 +255,7 @@ void TestEditableSet::readOnlySets() {
   QFETCH(QString, sql);
   QFETCH(QString, reason);
   if (!postgres) open(false);
-  const Read read = readAll(m_conn, sql);
+  const ReadRows read = readAll(m_conn, sql);
   const db::EditableTable t = db::findEditableTable(m_conn, sql, read.columns);
   if (reason.isEmpty()) {
     QVERIFY2(t.editable(), qPrintable(t.readOnlyReason));

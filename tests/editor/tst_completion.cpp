@@ -276,6 +276,38 @@ private slots:
     QVERIFY(f.ObjListForm->lbGrip->geometry().right() < f.ObjListForm->width());
   }
 
+  // With no room below the caret's line, the list opens above it, never over it.
+  void opensAboveTheLineNearTheBottom() {
+    TMainForm f;
+    fillLists(f);
+    TEditForm* w = typingWindow(f);
+    QVERIFY(w);
+    TObjListForm* p = f.ObjListForm;
+    const QRect screen = w->screen()->availableGeometry();
+    QVERIFY(screen.height() > p->height() * 3 / 2 + 20);
+    // The window moved down until the first line stands a little more than the list's
+    // height above the screen's bottom, less than that below it.
+    const QPoint lineTop = w->SynEdit->viewport()->mapToGlobal(QPoint(0, 0));
+    w->move(w->pos() + QPoint(0, screen.bottom() - p->height() / 2 - lineTop.y()));
+    QTRY_COMPARE(w->SynEdit->viewport()->mapToGlobal(QPoint(0, 0)).y(), screen.bottom() - p->height() / 2);
+    type("select * from cust");
+    key(Qt::Key_Space, Qt::ControlModifier);
+    QVERIFY(p->isVisible());
+    const long pos = w->SynEdit->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const int y = int(w->SynEdit->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, pos));
+    const int height = int(w->SynEdit->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0));
+    const QRect line(w->SynEdit->viewport()->mapToGlobal(QPoint(0, y)), QSize(w->SynEdit->width(), height));
+    QVERIFY2(!p->frameGeometry().intersects(line), qPrintable(QString("list %1-%2, line %3-%4")
+                                                                  .arg(p->frameGeometry().top())
+                                                                  .arg(p->frameGeometry().bottom())
+                                                                  .arg(line.top())
+                                                                  .arg(line.bottom())));
+    QVERIFY(screen.contains(p->frameGeometry()));
+    QCOMPARE(p->frameGeometry().bottom() + 1, line.top());
+    w->SynEdit->setModified(false);
+    w->close();
+  }
+
   // After a load from the server, Ctrl+P offers what the load read.
   void offersTheLoadedCatalogue() {
     const QString db = testenv::pgFreshDatabase(QStringLiteral("tvx_completion"));

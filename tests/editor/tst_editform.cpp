@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
@@ -16,10 +17,15 @@
 #include "connection/connectionservice.h"
 #include "editor/editform.h"
 #include "editor/edittext.h"
+#include "editor/livequeryform.h"
 #include "editor/sqllexer.h"
 #include "editor/synedit.h"
 #include "platform/settings.h"
+#include "results/livemodel.h"
 #include "results/process.h"
+#include "results/resultgrid.h"
+#include "results/resultmodel.h"
+#include "results/resultpanel.h"
 #include "scriptedui.h"
 #include "testenv.h"
 
@@ -72,6 +78,30 @@ QRect pixelsOf(const QImage& image, const QRect& within, QRgb colour) {
     for (int x = within.left(); x <= within.right(); ++x)
       if (image.pixel(x, y) == colour) box |= QRect(x, y, 1, 1);
   return box;
+}
+
+// What the result panel shows, one line a control: "a: 11" for a grid's one column and
+// row, a memo's text.
+QStringList shownResults(TEditForm* w) {
+  QStringList out;
+  for (QWidget* control : std::as_const(w->Panel->CompList)) {
+    if (auto* grid = qobject_cast<TResultGrid*>(control)) {
+      QStringList cells;
+      for (int c = 0; c < grid->Model()->columnCount(); ++c) cells << grid->Model()->VTGetText(0, c);
+      out << grid->RecList().ColList.join(',') + ": " + cells.join('|');
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
+      out << memo->toPlainText();
+    }
+  }
+  return out;
+}
+
+// Types text key by key where the keys arrive, letting the editor catch up in between.
+void typeSlowly(const QString& text) {
+  for (QChar c : text) {
+    QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    QApplication::processEvents();
+  }
 }
 
 class ChoosingUi : public ScriptedUi {
@@ -134,6 +164,10 @@ private slots:
     row("actSQLStop", "Прервать", "Прервать выполнение (Esc)", false, true, true, QKeySequence("Esc"));
     row("actLiveQuery", "Выполнить Live Query (Ctrl+Alt+E)", "Выполнить Live Query", false, true, true,
         QKeySequence("Ctrl+Alt+E"));
+    row("actEstimatedPlan", "Предполагаемый план (Shift+Ctrl+M)", "План выполнения без выполнения запроса", false, true,
+        true, QKeySequence("Shift+Ctrl+M"));
+    row("actActualPlan", "Фактический план (Ctrl+M)", "Выполнить запрос и показать план с фактическими числами", false,
+        true, true, QKeySequence("Ctrl+M"));
     row("actExportToExcel", "Выгрузить в Excel", "Выгрузить результаты в Excel (Shift+F4)", false);
     row("actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", true, true, true,
         QKeySequence("Shift+Esc"));
@@ -199,7 +233,9 @@ private slots:
                           "actSQLStop",      "-",          "actExportToExcel", "-",        "actCloseRes"}));
     auto* run = qobject_cast<QToolButton*>(w.ToolBar->widgetForAction(w.actSQLExecute));
     QCOMPARE(run->menu(), w.MenuRunQuery);
-    QCOMPARE(captions(w.MenuRunQuery), QStringList{"Выполнить Live Query (Ctrl+Alt+E)"});
+    QCOMPARE(captions(w.MenuRunQuery),
+             (QStringList{"Выполнить Live Query (Ctrl+Alt+E)", "Предполагаемый план (Shift+Ctrl+M)",
+                          "Фактический план (Ctrl+M)"}));
     QCOMPARE(w.tbEditList->menu(), w.MenuEditButton);
     QCOMPARE(w.tbEditList->toolTip(), QString("Редактирование"));
     QVERIFY(w.actCloseRes->isEnabled());
@@ -694,6 +730,10 @@ private slots:
     QTest::keyClick(w->SynEdit, Qt::Key_F4, Qt::ControlModifier);
     QApplication::processEvents();
     QVERIFY(w && w->isVisible());
+    // The user is told why, and how to end the query.
+    const QString why = w->StatusBar->panelText(4);
+    QVERIFY2(why.contains("запрос") && why.contains("Esc"), qPrintable(why));
+    QVERIFY(w->StatusBar->fontMetrics().horizontalAdvance(why) <= w->StatusBar->panelRect(4).width());
 
     w->Process = nullptr;
     QTest::keyClick(w->SynEdit, Qt::Key_F4, Qt::ControlModifier);
@@ -734,6 +774,114 @@ private slots:
     QCOMPARE(ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     QTEST(w.isNull() || !w->isVisible(), "closed");
     QTEST(QFile::exists(path) ? readFile(path) : QByteArray(), "written");
+    delete w;
+  }
+
+  // Ctrl+O over text that would be lost asks as closing does; Cancel keeps the text, No
+  // drops it, Yes saves it first.
+  void openingOverChangedTextAsks_data() {
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QByteArray>("written"); // the window's own file afterwards; empty: none
+    QTest::newRow("file, cancel") << true << int(QMessageBox::Cancel) << false << QByteArray("select 1\r\n");
+    QTest::newRow("file, no") << true << int(QMessageBox::No) << true << QByteArray("select 1\r\n");
+    QTest::newRow("file, yes") << true << int(QMessageBox::Yes) << true << QByteArray("xselect 1\r\n");
+    QTest::newRow("new, cancel") << false << int(QMessageBox::Cancel) << false << QByteArray();
+    QTest::newRow("new, yes") << false << int(QMessageBox::Yes) << true << QByteArray("x");
+  }
+  void openingOverChangedTextAsks() {
+    QFETCH(bool, withFile);
+    QFETCH(int, answer);
+    QFETCH(bool, opened);
+    ScriptedUi ui;
+    TMainForm f;
+    const QString path = testenv::tempPath(withFile ? "mine.sql" : "typed-over.sql");
+    const QString other = testenv::tempPath("other.sql");
+    QFile::remove(path);
+    if (withFile) writeFile(path, "select 1\r\n");
+    writeFile(other, "select 2");
+    QPointer<TEditForm> w = withFile ? f.OpenInQueryWindow(path) : shownWindow(f);
+    QVERIFY(w && QTest::qWaitForWindowExposed(w));
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    ui.fileNames = {other, path};
+    ui.answers = {QMessageBox::StandardButton(answer)};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].caption, QString("Сохранение"));
+    QCOMPARE(ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(w->SynEdit->text(), opened ? QString("select 2") : withFile ? QString("xselect 1\r\n") : QString("x"));
+    QCOMPARE(w->FileName, opened ? other : withFile ? path : QString());
+    QTEST(QFile::exists(path) ? readFile(path) : QByteArray(), "written");
+    QCOMPARE(readFile(other), QByteArray("select 2"));
+    // Nothing typed since: nothing to ask.
+    if (opened) {
+      ui.fileNames = {other};
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+      QCOMPARE(ui.boxes.size(), 1);
+    }
+    delete w;
+  }
+
+  // What runs is what is selected at the moment of the run: typing over a selection leaves
+  // none, so the whole new text runs, by Ctrl+E as by Ctrl+Alt+E.
+  void typingOverASelectionRunsTheNewText_data() {
+    QTest::addColumn<QKeySequence>("select");
+    QTest::newRow("Ctrl+A") << QKeySequence("Ctrl+A");
+    QTest::newRow("Shift+Home") << QKeySequence("Shift+Home");
+  }
+  void typingOverASelectionRunsTheNewText() {
+    QFETCH(QKeySequence, select);
+    ScriptedUi ui;
+    TMainForm f;
+    const QString file = testenv::tempPath("typed-over.sqlite");
+    QFile::remove(file);
+    QVERIFY(testenv::sqliteExec(file, "create table t(x int);"));
+    f.Connection.Open(testenv::sqliteConnectionString(file));
+    f.Connection.OnConnectStateChanged();
+    QPointer<TEditForm> w = shownWindow(f);
+    QVERIFY(w);
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    auto clickIntoTheEditor = [&] {
+      QTest::mouseClick(w->SynEdit->viewport(), Qt::LeftButton, {}, QPoint(40, 8));
+      QCOMPARE(QApplication::focusWidget(), w->SynEdit);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    };
+    auto run = [&] {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+      QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 20000);
+    };
+    clickIntoTheEditor();
+    typeSlowly("select 11 as a");
+    run();
+    QCOMPARE(shownResults(w), QStringList{"a: 11"});
+
+    clickIntoTheEditor();
+    QTest::keySequence(QApplication::focusWidget(), select);
+    QVERIFY(w->SynEdit->hasSelectedText());
+    typeSlowly("select 12 as b");
+    QCOMPARE(w->SynEdit->text(), QString("select 12 as b"));
+    run();
+    QCOMPARE(shownResults(w), QStringList{"b: 12"});
+
+    clickIntoTheEditor();
+    QTest::keySequence(QApplication::focusWidget(), select);
+    typeSlowly("select 13 as c");
+    QString live;
+    ui.onDialog = [&](QDialog* d) {
+      auto* form = qobject_cast<TLiveQueryForm*>(d);
+      if (form && form->Model()->rowCount() == 1)
+        live = form->Model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString() + ": " +
+               form->Model()->data(form->Model()->index(0, 0), Qt::DisplayRole).toString();
+      return int(QDialog::Rejected);
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
+    QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
+    QCOMPARE(live, QString("c: 13"));
+    w->SynEdit->setModified(false);
     delete w;
   }
 

@@ -188,6 +188,39 @@ private slots:
     w->close();
   }
 
+  // Only the history is shared: a search in another window leaves the first window's box
+  // with its own text and its count.
+  void searchElsewhereKeepsTheFirstWindowsText() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    TEditForm* e = f.EditForm;
+    e->SynEdit->SetUtf8Text("set NOCOUNT on\nselect 1");
+    QTest::mouseClick(e->cbFind->lineEdit(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), e->cbFind);
+    QTest::keyClicks(QApplication::focusWidget(), "NOCOUNT");
+    QCOMPARE(e->StatusBar->panelText(2), QString("Найдено: 1"));
+
+    key(Qt::Key_N, Qt::ControlModifier);
+    TEditForm* w = f.EditForms().last();
+    QVERIFY(w != e);
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTest::keyClicks(QApplication::focusWidget(), "select other, other");
+    key(Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "other");
+    key(Qt::Key_Return);
+    QCOMPARE(w->StatusBar->panelText(2), QString("Найдено: 2"));
+
+    QCOMPARE(e->cbFind->currentText(), QString("NOCOUNT"));
+    QCOMPARE(e->StatusBar->panelText(2), QString("Найдено: 1"));
+    QCOMPARE(e->SearchHistory(), QStringList{"other"});
+    w->SynEdit->setModified(false);
+    w->close();
+  }
+
   // Ctrl+F takes the selection into the box, counts it and leaves the focus there.
   void ctrlFTakesTheSelection() {
     ScriptedUi ui;

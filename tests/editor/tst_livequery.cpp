@@ -13,11 +13,13 @@
 
 #include <functional>
 
+#include "app/mainform.h"
 #include "connection/connectionservice.h"
 #include "db/connection.h"
 #include "editor/editform.h"
 #include "editor/livequeryform.h"
 #include "editor/synedit.h"
+#include "liveprobe.h"
 #include "results/livemodel.h"
 #include "results/resultpanel.h"
 #include "scriptedui.h"
@@ -70,9 +72,12 @@ private slots:
   void emptyTableThenInsertAskedOnClose();
   void editPostsToTheServer();
   void concurrentChangeIsRefusedAndKept();
+  void deleteOfAChangedRowIsRefused();
   void quotedCyrillicNames();
   void joinOpensReadOnly();
   void wideColumnAndTextPanel();
+  void columnsFitTheirFirstRows();
+  void specialFilesAreRefused();
   void copyRecordLeavesTheKeyToTheServer();
   void binaryValueSavedAndLoadedBack();
   void largeFileStreamedAndSavedBack();
@@ -83,6 +88,7 @@ private slots:
   void ctrlAltEFromAResultGrid();
   void escStopsTheFetch();
   void lostConnectionKeepsTheEditAndReconnects();
+  void dockedWindowNamesItsLiveWindow();
 
 private:
   // Puts sql into a query window, presses Ctrl+Alt+E in its editor and plays the live window
@@ -133,23 +139,7 @@ QVariant TestLiveQuery::server(const QString& sql) {
 }
 
 void TestLiveQuery::runLive(const QString& sql, const std::function<void(TLiveQueryForm*)>& play) {
-  m_window->SynEdit->setText(sql);
-  QApplication::setActiveWindow(m_window);
-  m_window->SynEdit->setFocus();
-  bool shown = false;
-  m_ui->onDialog = [&](QDialog* d) {
-    auto* f = qobject_cast<TLiveQueryForm*>(d);
-    if (!f) return int(QDialog::Rejected);
-    shown = true;
-    f->show();
-    QApplication::setActiveWindow(f);
-    if (QTest::qWaitForWindowExposed(f)) play(f);
-    if (f->isVisible()) f->reject();
-    return f->result();
-  };
-  key(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
-  m_ui->onDialog = nullptr;
-  QVERIFY2(shown, qPrintable(m_ui->lastText()));
+  QVERIFY2(liveprobe::play(m_window, *m_ui, sql, play), qPrintable(m_ui->lastText()));
 }
 
 void TestLiveQuery::emptyTableThenInsertAskedOnClose() {
@@ -221,6 +211,22 @@ void TestLiveQuery::concurrentChangeIsRefusedAndKept() {
   QCOMPARE(server("select name from items where id = 1").toString(), QStringLiteral("theirs"));
 }
 
+// Ctrl+Del on a row that another session changed after it was read deletes nothing.
+void TestLiveQuery::deleteOfAChangedRowIsRefused() {
+  runLive(QStringLiteral("select id, name, n from items order by id"), [&](TLiveQueryForm* f) {
+    m_other.execute(QStringLiteral("update items set name = 'changed2' where id = 2"));
+    key(Qt::Key_Down);
+    QCOMPARE(f->lbRecNo->text(), QStringLiteral("2 из 3"));
+    m_ui->answers = {QMessageBox::Ok};
+    key(Qt::Key_Delete, Qt::ControlModifier);
+    QCOMPARE(m_ui->boxes.value(m_ui->boxes.size() - 2).text, QStringLiteral("Удалить запись?"));
+    QVERIFY2(m_ui->lastText().contains(QStringLiteral("изменена или удалена другим пользователем")),
+             qPrintable(m_ui->lastText()));
+    QCOMPARE(f->Model()->rowCount(), 3);
+  });
+  QCOMPARE(server("select name from items where id = 2").toString(), QStringLiteral("changed2"));
+}
+
 void TestLiveQuery::quotedCyrillicNames() {
   runLive(QStringLiteral("select * from \"Кв \"\"т\"\"\""), [&](TLiveQueryForm* f) {
     QVERIFY(f->Model()->Editable());
@@ -262,6 +268,49 @@ void TestLiveQuery::wideColumnAndTextPanel() {
     QCOMPARE(f->DBMemo->toPlainText(), QStringLiteral("a"));
     key(Qt::Key_P, Qt::ControlModifier);
     QVERIFY(!f->DBMemo->isVisible());
+  });
+}
+
+// Titles shorter than the values: each column is as wide as the values of its first rows
+// need (none shows cut), and no wider than 300 pixels.
+void TestLiveQuery::columnsFitTheirFirstRows() {
+  runLive(QStringLiteral("select id as i, name || ' and more words' as n, n * 1000003 as x, note as t "
+                         "from items order by id"),
+          [&](TLiveQueryForm* f) {
+            for (int j = 0; j < f->Model()->columnCount(); ++j) {
+              int need = f->DBGrid->horizontalHeader()->sectionSizeHint(j);
+              for (int r = 0; r < f->Model()->rowCount(); ++r)
+                need = qMax(need, f->DBGrid->sizeHintForIndex(f->Model()->index(r, j)).width());
+              QCOMPARE(f->DBGrid->columnWidth(j), qMin(need, 300));
+            }
+            QVERIFY(f->DBGrid->columnWidth(1) > f->DBGrid->horizontalHeader()->sectionSizeHint(1));
+            QCOMPARE(f->DBGrid->columnWidth(3), 300);
+          });
+}
+
+// "Загрузить из файла" refuses a device or a pipe at once, into a text as into a binary
+// value: nothing waits for a writer or reads without end, and the row keeps its value.
+void TestLiveQuery::specialFilesAreRefused() {
+  const QString pipe = testenv::tempPath(QStringLiteral("value.pipe"));
+  QVERIFY(testenv::makeFifo(pipe));
+  runLive(QStringLiteral("select id, name, data from items order by id"), [&](TLiveQueryForm* f) {
+    f->DBGrid->setCurrentIndex(f->Model()->index(1, 1));
+    f->actEdit->trigger();
+    for (int column : {1, 2}) {
+      for (const QString& path : {QStringLiteral("/dev/zero"), pipe}) {
+        f->DBGrid->setCurrentIndex(f->Model()->index(1, column));
+        f->MenuGridPopup();
+        QVERIFY(f->mnLoadField->isEnabled());
+        m_ui->fileNames = {path};
+        m_ui->boxes.clear();
+        f->mnLoadField->trigger();
+        QCOMPARE(m_ui->boxes.size(), 1);
+        QVERIFY2(m_ui->lastText().contains(QStringLiteral("не обычный файл")), qPrintable(m_ui->lastText()));
+      }
+    }
+    QVERIFY(!f->Model()->PendingFile(1, 2));
+    QCOMPARE(cell(f, 1, 1), QStringLiteral("b"));
+    m_ui->answers = {QMessageBox::No};
   });
 }
 
@@ -462,6 +511,28 @@ void TestLiveQuery::lostConnectionKeepsTheEditAndReconnects() {
     QCOMPARE(f->Model()->State(), TLiveModel::TState::Browse);
   });
   QCOMPARE(server("select name from items where id = 1").toString(), QStringLiteral("after"));
+}
+
+// Opened from the docked window, the live window bears the caption the user sees there:
+// the main window's.
+void TestLiveQuery::dockedWindowNamesItsLiveWindow() {
+  TMainForm f;
+  f.Connection.Open(testenv::pgConnectionString(kDatabase));
+  f.Connection.OnConnectStateChanged();
+  f.show();
+  QApplication::setActiveWindow(&f);
+  QVERIFY(QTest::qWaitForWindowActive(&f));
+  QVERIFY(f.windowTitle() != QStringLiteral("Tarvenix"));
+  f.EditForm->SynEdit->SetUtf8Text("select id from items");
+  f.EditForm->SynEdit->setFocus();
+  QString title;
+  m_ui->onDialog = [&](QDialog* d) {
+    title = d->windowTitle();
+    return int(QDialog::Rejected);
+  };
+  key(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
+  m_ui->onDialog = nullptr;
+  QCOMPARE(title, f.windowTitle());
 }
 
 TARVENIX_TEST_MAIN(TestLiveQuery)

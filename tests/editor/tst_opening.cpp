@@ -1,3 +1,4 @@
+#include <QMenu>
 #include <QScrollArea>
 #include <QTreeView>
 #include <QtTest>
@@ -83,14 +84,9 @@ private slots:
     QVERIFY(!e->SynEdit->isModified());
     QCOMPARE(e->StatusBar->panelText(0), QString("Строк: 81"));
 
-    // What the user typed is dropped at the next entry, which starts unchanged.
-    e->SynEdit->setFocus();
-    QTest::keyClick(e->SynEdit, Qt::Key_X);
-    QCOMPARE(e->StatusBar->panelText(3), QString("Изменён"));
     focus(f, "B");
     QCOMPARE(e->SynEdit->text(),
              QString("-- create nothing here\nalter function dbo.B() returns int as begin return 1 end"));
-    QCOMPARE(e->StatusBar->panelText(3), QString());
 
     // Other servers' sources from a file run as they are.
     focus(f, "D");
@@ -103,6 +99,68 @@ private slots:
     f.ShowDefinition(nullptr);
     QCOMPARE(e->SynEdit->text(), QString());
     QCOMPARE(e->StatusBar->panelText(0), QString("Строк: 0"));
+  }
+
+  // What the user typed into the preview is not replaced unasked, neither by another entry
+  // nor by the load after connecting again (Ctrl+D): the question of closing a window.
+  void typedPreviewAsksBeforeItGoes() {
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    offlineCatalogue(f);
+    TEditForm* e = f.EditForm;
+    focus(f, "A");
+    e->SynEdit->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QCOMPARE(e->StatusBar->panelText(3), QString("Изменён"));
+
+    // Cancel keeps the text in view; the next entries keep it too, without asking again.
+    ui.answers = {QMessageBox::Cancel};
+    focus(f, "B");
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].caption, QString("Сохранение"));
+    QCOMPARE(ui.boxes[0].text, QString("Текст запроса не сохранён в файле. Сохранить его?"));
+    QCOMPARE(ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QVERIFY(e->SynEdit->text().startsWith("xalter PROCEDURE dbo.A"));
+    focus(f, "D");
+    QCOMPARE(ui.boxes.size(), 1);
+    QVERIFY(e->SynEdit->text().startsWith("xalter PROCEDURE dbo.A"));
+
+    // Typed again, it is asked about again; No lets the entry in, unchanged.
+    e->SynEdit->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y);
+    ui.answers = {QMessageBox::No};
+    focus(f, "E");
+    QCOMPARE(ui.boxes.size(), 2);
+    QVERIFY(e->SynEdit->text().startsWith("CREATE OR REPLACE FUNCTION public.e()"));
+    QCOMPARE(e->StatusBar->panelText(3), QString());
+
+    // Connecting again: Yes saves the text where the user says, before the load empties the
+    // preview; the preview stays a window without a file.
+    e->SynEdit->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z);
+    const QString saved = testenv::tempPath("preview.sql");
+    QFile::remove(saved);
+    const QString file = testenv::tempPath("reconnect.sqlite");
+    QFile::remove(file);
+    QVERIFY(testenv::sqliteExec(file, "create table t(a int); create view v as select a from t;"));
+    ui.answers = {QMessageBox::Yes};
+    ui.fileNames = {saved};
+    ui.onDialog = [&](QDialog*) {
+      f.Connection.Open(testenv::sqliteConnectionString(file));
+      return int(QDialog::Accepted);
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(ui.dialogs, 1);
+    QCOMPARE(ui.boxes.size(), 3);
+    QCOMPARE(ui.boxes[2].caption, QString("Сохранение"));
+    QFile out(saved);
+    QVERIFY(out.open(QIODevice::ReadOnly));
+    QVERIFY(out.readAll().startsWith("zCREATE OR REPLACE FUNCTION public.e()"));
+    QVERIFY(e->FileName.isEmpty());
+    QCOMPARE(e->SynEdit->text(), QString("CREATE VIEW v as select a from t"));
   }
 
   void caretLineIsRememberedPerEntry() {
@@ -195,6 +253,14 @@ private slots:
     f.mnReloadInfoClick();
     QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
     QCOMPARE(f.EditForm->SynEdit->text(), QString("CREATE VIEW v as select a + 1 as b from t"));
+
+    // "Перечитать из БД" is offered while there is a server to ask.
+    QVERIFY(f.CataloguePanel->mnReloadInfo->isEnabled());
+    f.Connection.Close();
+    f.Connection.OnConnectStateChanged();
+    emit f.CataloguePanel->MenuPrcVT->aboutToShow();
+    QVERIFY(!f.CataloguePanel->mnReloadInfo->isEnabled());
+    QVERIFY(!f.EditForm->actReloadInDB->isEnabled());
   }
 
   // Without a connection there is nothing to ask, and nothing is said.

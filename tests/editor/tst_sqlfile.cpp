@@ -193,6 +193,32 @@ private slots:
     QVERIFY(message(huge).contains("слишком велик"));
   }
 
+  // A device, a pipe or a link to one is refused at once, neither read without end nor
+  // waited on, and a save never replaces it.
+  void specialFiles() {
+    const QString pipe = testenv::tempPath("pipe.sql"), link = testenv::tempPath("pipe-link.sql");
+    QVERIFY(testenv::makeFifo(pipe));
+    QVERIFY(QFile::link(pipe, link));
+    for (const QString& path : {QStringLiteral("/dev/zero"), pipe, link}) {
+      try {
+        sqlfile::read(path);
+        QFAIL(qPrintable(path + " was read"));
+      } catch (const Error& e) {
+        QVERIFY2(e.message().contains("не обычный файл"), qPrintable(e.message()));
+      }
+    }
+    Format format;
+    for (const QString& path : {pipe, link}) {
+      try {
+        write(path, "select 1", format);
+        QFAIL(qPrintable(path + " was written"));
+      } catch (const Error& e) {
+        QVERIFY2(e.message().startsWith("Не удалось сохранить файл"), qPrintable(e.message()));
+      }
+      QVERIFY(testenv::isFifo(path));
+    }
+  }
+
   // A save that cannot happen leaves the target as it was.
   void failedWriteKeepsTheFile() {
     const QString path = testenv::tempPath("kept.sql");

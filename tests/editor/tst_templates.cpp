@@ -86,6 +86,9 @@ private slots:
     QVERIFY(t->isVisible());
     QCOMPARE(items(t), (QStringList{"select 'Привет'", "F:Цикл"}));
     QCOMPARE(QApplication::focusWidget(), t->lbTempl);
+    // As high as its two rows, both in view.
+    QCOMPARE(t->height(), 2 * t->lbTempl->sizeHintForRow(0) + 4);
+    QVERIFY(t->lbTempl->viewport()->rect().contains(t->lbTempl->visualItemRect(t->lbTempl->item(1))));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QVERIFY(!t->isVisible());
@@ -200,6 +203,36 @@ private slots:
     w->mnSaveTempl->trigger();
     QCOMPARE(QString::fromUtf8(readFile(templates::ListPath())), QString("\uFEFFпервый\r\nвторой\r\n日本\r\n"));
     QCOMPARE(ui.boxes.size(), 0);
+    w->close();
+  }
+
+  // A pipe where the list or a file template lies is neither waited on nor replaced: the popup
+  // offers nothing, a file template there is reported, saving a line into such a list is
+  // refused with the reason.
+  void pipesAreRefused() {
+    ScriptedUi ui;
+    QVERIFY(QDir().mkpath(templates::Folder()));
+    QVERIFY(testenv::makeFifo(templates::ListPath()));
+    TMainForm f;
+    TEditForm* w = activeWindow(f, "select 1");
+    QVERIFY(w);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!w->TemplForm()->isVisible());
+    w->mnSaveTempl->trigger();
+    QCOMPARE(ui.boxes.size(), 1);
+    QVERIFY2(ui.boxes[0].text.contains("не обычный файл"), qPrintable(ui.boxes[0].text));
+    QVERIFY(testenv::isFifo(templates::ListPath()));
+
+    QFile::remove(templates::ListPath());
+    writeFile(templates::ListPath(), "[FILE]p\r\n");
+    QVERIFY(testenv::makeFifo(templates::Folder() + "p.sql"));
+    w->mnReloadTempl->trigger();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(w->TemplForm()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(ui.boxes.size(), 2);
+    QVERIFY2(ui.boxes[1].text.contains("не обычный файл"), qPrintable(ui.boxes[1].text));
+    QCOMPARE(w->SynEdit->text(), QString("select 1"));
     w->close();
   }
 

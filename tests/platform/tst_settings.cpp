@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QtTest>
 
+#include "platform/regularfile.h"
 #include "platform/settings.h"
 #include "testenv.h"
 
@@ -106,6 +107,44 @@ private slots:
     }
     Settings again(path);
     QCOMPARE(again.valueNames(platform::programKey()), (QStringList{"Server", "Database"}));
+  }
+
+  // A pipe in the file's place (or behind a link there) is neither read (start-up would wait
+  // for a writer) nor replaced: the store starts empty and writes nowhere.
+  void pipeInThePlaceOfTheFile() {
+    const QString pipe = fresh("pipe.json"), link = fresh("link.json");
+    QVERIFY(testenv::makeFifo(pipe));
+    QVERIFY(QFile::link(pipe, link));
+    for (const QString& path : {pipe, link}) {
+      Settings s(path);
+      QVERIFY(!s.hasKey(platform::programKey()));
+      s.writeInt(platform::programKey(), "LoadPrc", 1);
+      QVERIFY(testenv::isFifo(path));
+    }
+    // Written meanwhile by someone else: the save refuses it too.
+    const QString later = fresh("later.json");
+    Settings s(later);
+    QVERIFY(testenv::makeFifo(later));
+    s.writeInt(platform::programKey(), "LoadPrc", 1);
+    QVERIFY(testenv::isFifo(later));
+  }
+
+  // Every file read is capped while it is read, whatever size the file claims: a file of the
+  // system that says 0 bytes is read up to the limit and refused beyond it; a device or a
+  // pipe is refused before a byte is read.
+  void readsAreCapped() {
+    QString why;
+    QVERIFY(platform::readRegularFile("/proc/self/maps", 1 << 20, why));
+    QVERIFY(!platform::readRegularFile("/proc/self/maps", 16, why));
+    QVERIFY2(why.contains("слишком велик"), qPrintable(why));
+    const QString pipe = fresh("read.pipe");
+    QVERIFY(testenv::makeFifo(pipe));
+    for (const QString& path : {QStringLiteral("/dev/zero"), pipe}) {
+      QVERIFY(!platform::readRegularFile(path, 1 << 20, why));
+      QVERIFY2(why.contains("не обычный файл"), qPrintable(why));
+    }
+    QVERIFY(!platform::checkSaveTarget("/dev/null", why));
+    QVERIFY(platform::checkSaveTarget(fresh("new.txt"), why));
   }
 };
 

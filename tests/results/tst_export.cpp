@@ -1,12 +1,14 @@
 // Export of the result panel to a workbook, read back by a real spreadsheet reader: the cells,
 // their types and number formats, the header, the blocks and the empty rows between them, the
 // order of shown rows, values the file cannot hold. Against the test PostgreSQL.
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QtTest>
 
+#include "common/utils.h"
 #include "connection/connectionservice.h"
 #include "resultprobe.h"
 #include "results/excelexport.h"
@@ -223,33 +225,107 @@ private slots:
     QVERIFY(!s.cell("A3").value("red").toBool());
   }
 
-  // A text longer than a cell holds is cut and says so in its comment; an integer outside 32
-  // bits ends the export, the rows before it kept in the file.
+  // A text longer than a cell holds is cut and says so in its comment. A number its column's
+  // kind cannot hold (a 64-bit integer declared as 32 bits, a bigint beyond a double's exact
+  // integers) is written as a number while a double holds it exactly, else as its digits:
+  // the export goes on.
   void valuesTheFileCannotHold() {
     const QString longText = QString("ab").repeated(20000);
     const auto texts = heldSet({201}, {"memo"}, {{db::Value::text(longText)}, {db::Value::text("\x01 ctl")}});
-    const auto ints =
-        heldSet({3}, {"big"}, {{db::Value::integer(7)}, {db::Value::integer(5000000000)}, {db::Value::integer(8)}});
+    const qint64 exact = qint64(1) << 53, beyond = exact + 1;
+    const auto ints = heldSet({3, 20, 3}, {"big", "bigger", "as text"},
+                              {{db::Value::integer(7), db::Value::integer(-exact), db::Value::decimal("3000000000")},
+                               {db::Value::integer(5000000000), db::Value::integer(beyond), db::Value::text("1e17")},
+                               {db::Value::integer(-beyond), db::Value::integer(8), db::Value::text("x")}});
     std::vector<TExportBlock> blocks(2);
     blocks[0].Set = texts.get();
     blocks[0].RowCount = 2;
     blocks[1].Set = ints.get();
     blocks[1].RowCount = 3;
     const QString file = testenv::tempPath("limits.xlsx");
-    QString error;
-    try {
-      ExportToExcel(blocks, file);
-    } catch (const TExportError& e) {
-      error = QString::fromUtf8(e.what());
-    }
-    QVERIFY2(error.contains("5000000000") && error.contains("«big»") && error.contains("строке 2"), qPrintable(error));
+    ExportToExcel(blocks, file);
     const Sheet s = readBack(file);
     QCOMPARE(s.cell("A3").value("value").toString(), longText.left(32767));
     QVERIFY2(s.cell("A3").value("comment").toString().contains("32767"), qPrintable(s.brief("A3")));
-    QCOMPARE(s.brief("A7"), "n 7 #,##0");
-    QCOMPARE(s.brief("A8"), "-");
+    const QStringList rows{s.brief("A7") + " | " + s.brief("B7") + " | " + s.brief("C7"),
+                           s.brief("A8") + " | " + s.brief("B8") + " | " + s.brief("C8"),
+                           s.brief("A9") + " | " + s.brief("B9") + " | " + s.brief("C9")};
+    QCOMPARE(rows, QStringList({"n 7 #,##0 | n -9007199254740992 #,##0.00 | n 3000000000 #,##0",
+                                "n 5000000000 #,##0 | s 9007199254740993 @ | s 1e17 @",
+                                "s -9007199254740993 @ | n 8 #,##0.00 | n  #,##0"}));
     // The fitted width stays within reason however long the text.
     QVERIFY(s.widths.value("A").toDouble() <= 101);
+  }
+
+  // Date and time columns at their edges, as the grid shows them, Ctrl+C copies them and the
+  // export writes them: a time column shows a time (midnight too, which lies on the
+  // calendar's first day), a date-time on that day or before 1900 shows its date, and a
+  // time zone is the server's: the wall-clock time it sends is shown as it is.
+  void temporalEdges() {
+    TEditForm* w = newWindow();
+    QVERIFY(probe::Run(w,
+                       "set time zone 'Asia/Tokyo';\n"
+                       "select time '00:00' as t0, time '13:14:15.5' as t1, date '1899-12-30' as d0,"
+                       " timestamp '1899-12-30 00:00' as ts0, timestamp '1899-12-30 06:00' as ts1,"
+                       " timestamp '1850-06-01 18:30' as old, timestamptz '2024-03-01 00:00+00' as tz"));
+    const QLocale locale;
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    timeFormat = timeFormat.remove(QLatin1Char('t')).simplified();
+    auto date = [&](int y, int m, int d) { return locale.toString(QDate(y, m, d), QLocale::ShortFormat); };
+    auto time = [&](int h, int m, int s) { return locale.toString(QTime(h, m, s), timeFormat); };
+    const QStringList expected{time(0, 0, 0),
+                               time(13, 14, 15),
+                               date(1899, 12, 30),
+                               date(1899, 12, 30),
+                               date(1899, 12, 30) + " " + time(6, 0, 0),
+                               date(1850, 6, 1) + " " + time(18, 30, 0),
+                               date(2024, 3, 1) + " " + time(9, 0, 0)};
+    auto* grid = qobject_cast<TResultGrid*>(w->Panel->CompList.value(0));
+    QVERIFY(grid);
+    QStringList shown, copied;
+    for (int c = 0; c < grid->Model()->columnCount(); ++c) {
+      shown << grid->Model()->VTGetText(0, c);
+      grid->setCurrentIndex(grid->Model()->index(0, c));
+      QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+      copied << QApplication::clipboard()->text();
+    }
+    QCOMPARE(shown, expected);
+    QCOMPARE(copied, expected);
+    Opener opener;
+    QTest::keyClick(grid, Qt::Key_F4, Qt::ShiftModifier);
+    QCOMPARE(opener.opened.size(), 1);
+    const Sheet s = readBack(opener.opened.first());
+    QStringList exported;
+    for (const char* at : {"A3", "B3", "C3", "D3", "E3", "F3", "G3"}) exported << s.cell(at).value("value").toString();
+    QCOMPARE(exported, expected);
+  }
+
+  // SQLite declares INTEGER as 32 bits and holds 64: Shift+F4 on such values writes them all,
+  // without a box.
+  void sqliteIntegersBeyond32Bits() {
+    const QString file = testenv::tempPath("wide.db");
+    QVERIFY(testenv::sqliteExec(file,
+                                "create table t(id integer, v integer);"
+                                "insert into t values (1, 3000000000), (2, 4611686018427387904), (3, 7);"));
+    TConnectionService sqlite;
+    sqlite.Open(testenv::sqliteConnectionString(file));
+    auto* w = new TEditForm(sqlite, nullptr);
+    QPointer<TEditForm> guard(w);
+    w->show();
+    QVERIFY(probe::Run(w, "select v from t order by id"));
+    auto* grid = qobject_cast<TResultGrid*>(w->Panel->CompList.value(0));
+    QVERIFY(grid);
+    QCOMPARE(grid->RecList().TypeList.value(0), int(typecode::Integer));
+    ScriptedUi ui;
+    Opener opener;
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F4, Qt::ShiftModifier);
+    QCOMPARE(ui.boxes.size(), 0);
+    QCOMPARE(opener.opened.size(), 1);
+    const Sheet s = readBack(opener.opened.first());
+    QCOMPARE(QStringList({s.brief("A3"), s.brief("A4"), s.brief("A5")}),
+             QStringList({"n 3000000000 #,##0", "s 4611686018427387904 @", "n 7 #,##0"}));
+    delete guard;
   }
 
   void unwritableFolder() {

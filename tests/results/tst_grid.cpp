@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWidgetAction>
+#include <QWindow>
 #include <QtTest>
 
 #include "app/mainform.h"
@@ -234,6 +235,31 @@ private slots:
     }
     hover(grid->viewport(), {5, 5});
     QVERIFY(!m_w->Panel->stHint);
+  }
+
+  // The hint lies over the title it describes, yet the mouse still reaches the title: after a
+  // hover, a click sorts and a right click opens the header menu. The events go through the
+  // window, which hands them to the widget under the pointer, as a user's do.
+  void hintLetsTheTitleBeClicked() {
+    QVERIFY(Run(m_w, "select 'x'::text as t, 1 as n, 2 as m"));
+    TResultGrid* grid = gridAt(m_w, 0);
+    QWindow* window = m_w->window()->windowHandle();
+    QVERIFY(window);
+    auto at = [&](int c) { return titles(grid)->mapTo(m_w->window(), sectionCentre(grid, c)); };
+    for (int c : {1, 0}) {
+      QTest::mouseMove(window, at(c) + QPoint(0, 1));
+      QTest::mouseMove(window, at(c));
+      QTRY_VERIFY(m_w->Panel->stHint);
+      QCOMPARE(m_w->Panel->stHint->property("column").toInt(), c);
+      QVERIFY(m_w->Panel->stHint->geometry().contains(grid->mapFrom(m_w->window(), at(c))));
+      QTest::mouseClick(window, Qt::LeftButton, {}, at(c));
+      QCOMPARE(grid->Model()->SortColumn(), c);
+      QTest::mouseMove(window, at(c) + QPoint(1, 0));
+      QTest::mouseClick(window, Qt::RightButton, {}, at(c));
+      QMenu* menu = m_w->Panel->VTHeaderMenu;
+      QTRY_VERIFY(menu->isVisible());
+      menu->close();
+    }
   }
 
   void columnWidths() {

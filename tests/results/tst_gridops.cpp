@@ -349,14 +349,19 @@ private slots:
     QCOMPARE(QApplication::clipboard()->text(), "kept");
   }
 
-  // A filter on a value of 10 MB compares what the cells show: the first 300 characters.
-  void filterOnHugeValue() {
-    TResultGrid* grid =
-        show("select v from (values (repeat('x', 10000000)), (repeat('x', 10000000) || 'y'), ('z')) t(v)");
+  // The filter compares whole values, not the 300 characters a cell shows: long texts that
+  // begin alike differ, a value of 10 MB included.
+  void filterOnLongValues() {
+    TResultGrid* grid = show("select id, repeat('a', 400) || (id % 2) as long from generate_series(1, 10) id");
+    QVERIFY(grid);
+    QVERIFY(menuItem(grid, 2, 1, "mnVTFilter")); // row 3
+    QCOMPARE(column(grid, 0), (QStringList{"1", "3", "5", "7", "9"}));
+    QCOMPARE(status(), "Запись 2 из 5 (Фильтр)");
+    grid = show("select v from (values (repeat('x', 10000000)), (repeat('x', 10000000) || 'y'), ('z')) t(v)");
     QVERIFY(grid);
     QVERIFY(menuItem(grid, 0, 0, "mnVTFilter"));
-    QCOMPARE(grid->Model()->rowCount(), 2);
-    QCOMPARE(status(), "Запись 1 из 2 (Фильтр)");
+    QCOMPARE(grid->Model()->rowCount(), 1);
+    QCOMPARE(status(), "Запись 1 из 1 (Фильтр)");
   }
 
   // A SQLite column holds values of any kind: sorting a numeric column holding texts and

@@ -94,6 +94,10 @@ private slots:
     QTest::newRow("dates; kinds that do not compare are equal")
         << int(typecode::DBTimeStamp) << QList<Cell>{date(45000.5), date(45000.25), text("x"), null()}
         << QList<int>{3, 1, 0, 2} << QList<int>{0, 1, 2, 3};
+    // Before the calendar's first day an OLE date counts the days backwards, the hours not.
+    QTest::newRow("dates before 1899-12-30 in the clock's order")
+        << int(typecode::DBTimeStamp) << QList<Cell>{date(-1.75), date(0.25), date(-1.25), date(-2.5), date(0)}
+        << QList<int>{3, 2, 0, 4, 1} << QList<int>{1, 4, 0, 2, 3};
     QTest::newRow("bytes") << int(typecode::VarBinary) << QList<Cell>{bytes("\x02"), bytes("\x01\x05"), bytes("\x01")}
                            << QList<int>{2, 1, 0} << QList<int>{0, 1, 2};
   }
@@ -144,27 +148,46 @@ private slots:
     }
   }
 
-  // The filter hides by the shown text and combines; the reset shows the sorted order again;
-  // the held set never changes.
+  // The filter keeps the rows whose value equals the focused row's, compared whole (two long
+  // texts that begin alike differ; a text "null" is no null), and combines; the reset shows
+  // the sorted order again; the held set never changes.
   void filterKeepsTheSet() {
-    QList<Cell> cells{text("a"), null(), text("b"), text("a"), text(QString(400, 'z')), text(QString(300, 'z') + "y")};
+    QList<Cell> cells{text("a"),
+                      null(),
+                      text("b"),
+                      text("a"),
+                      text(QString(400, 'z')),
+                      text(QString(300, 'z') + "y"),
+                      text(QString(400, 'z')),
+                      text("null")};
     TResultModel model(makeSet(typecode::VarChar, cells), {QString(), QString()});
     model.sort(0, Qt::DescendingOrder);
     const QList<int> sorted = ::order(model);
-    model.FilterByValue(0, "a");
+    model.FilterByValue(0, 0);
     QCOMPARE(::order(model), (QList<int>{0, 3}));
     QVERIFY(model.Filtered());
-    model.FilterByValue(1, "3");
+    model.FilterByValue(1, 3);
     QCOMPARE(::order(model), QList<int>{3});
     model.ResetFilter();
     QCOMPARE(::order(model), sorted);
     QVERIFY(!model.Filtered());
-    model.FilterByValue(0, QString(300, 'z') + " <...>");
-    QCOMPARE(::order(model), (QList<int>{4, 5}));
+    model.FilterByValue(0, 4);
+    QCOMPARE(::order(model), (QList<int>{4, 6}));
     model.ResetFilter();
-    model.FilterByValue(0, "null");
+    model.FilterByValue(0, 1);
     QCOMPARE(::order(model), QList<int>{1});
     for (qsizetype r = 0; r < cells.size(); ++r) QCOMPARE(model.FullText(r, 1), QString::number(r));
+  }
+
+  // Values held in other forms are equal when their texts are.
+  void filterOtherKinds() {
+    QList<Cell> cells{real(0.5), integer(2), real(2), text("2"), null(), date(45000.5), date(45000.5), date(45000.25)};
+    TResultModel model(makeSet(typecode::Variant, cells), {QString(), QString()});
+    model.FilterByValue(0, 1);
+    QCOMPARE(::order(model), (QList<int>{1, 2, 3}));
+    model.ResetFilter();
+    model.FilterByValue(0, 5);
+    QCOMPARE(::order(model), (QList<int>{5, 6}));
   }
 
   // A set large enough for the filter to share its blocks between two threads: the rows kept
@@ -174,12 +197,12 @@ private slots:
     for (int i = 0; i < 200000; ++i) cells << (i % 7 == 0 ? null() : text(QString::number(i % 5)));
     TResultModel model(makeSet(typecode::VarChar, cells), {QString(), QString()});
     model.sort(1, Qt::DescendingOrder);
-    model.FilterByValue(0, "3");
+    model.FilterByValue(0, 3); // "3"
     QList<int> expected;
     for (int i = 199999; i >= 0; --i)
       if (i % 7 != 0 && i % 5 == 3) expected << i;
     QCOMPARE(::order(model), expected);
-    model.FilterByValue(1, "199998");
+    model.FilterByValue(1, 199998);
     QCOMPARE(::order(model), QList<int>{199998});
   }
 };

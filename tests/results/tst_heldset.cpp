@@ -1,6 +1,7 @@
 // The held result set and the text of values: no test needs a server.
 #include <QtTest>
 
+#include "common/utils.h"
 #include "results/heldset.h"
 #include "results/valuetext.h"
 #include "testenv.h"
@@ -60,34 +61,47 @@ private slots:
   void text_data() {
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<Value>("value");
+    QTest::addColumn<int>("type"); // the column's
     QTest::addColumn<QString>("text");
     const QLocale ru(QLocale::Russian, QLocale::Russia), us(QLocale::English, QLocale::UnitedStates);
+    const int stampType = typecode::DBTimeStamp, dateType = typecode::DBDate, timeType = typecode::DBTime;
     const double stamp = db::toOleDate(QDate(2024, 2, 9), QTime(18, 0, 1, 500));
-    QTest::newRow("null") << ru << Value() << "";
-    QTest::newRow("integer") << ru << Value::integer(-1234567) << "-1234567";
-    QTest::newRow("real, ru") << ru << Value::real(0.5) << "0,5";
-    QTest::newRow("real, us") << us << Value::real(1234.25) << "1234.25";
-    QTest::newRow("real of a float column") << us << Value::real(double(0.1f)) << "0.100000001490116";
-    QTest::newRow("decimal, ru") << ru << Value::decimal("-12.30") << "-12,30";
-    QTest::newRow("text") << ru << Value::text("a.b ") << "a.b ";
-    QTest::newRow("date-time, ru") << ru << Value::dateTime(stamp) << "09.02.2024 18:00:01";
-    QTest::newRow("date-time, us") << us << Value::dateTime(stamp) << "2/9/24 6:00:01 PM";
-    QTest::newRow("midnight") << ru << Value::dateTime(db::toOleDate(QDate(2024, 2, 9), 0.0)) << "09.02.2024";
-    QTest::newRow("time of day") << ru << Value::dateTime(0.25) << "06:00:00";
-    QTest::newRow("before 1900") << ru << Value::dateTime(-1.25) << "29.12.1899 06:00:00";
-    QTest::newRow("true") << ru << Value::boolean(true) << "True";
-    QTest::newRow("false") << ru << Value::boolean(false) << "False";
-    QTest::newRow("bytes") << ru << Value::bytes(QByteArray("\x00\xff\x10", 3)) << "0x00FF10";
-    QTest::newRow("guid") << ru << Value::guid(QUuid("{0f8fad5b-d9cb-469f-a165-70867728950e}"))
+    QTest::newRow("null") << ru << Value() << 3 << "";
+    QTest::newRow("integer") << ru << Value::integer(-1234567) << 3 << "-1234567";
+    QTest::newRow("real, ru") << ru << Value::real(0.5) << 5 << "0,5";
+    QTest::newRow("real, us") << us << Value::real(1234.25) << 5 << "1234.25";
+    QTest::newRow("real of a float column") << us << Value::real(double(0.1f)) << 4 << "0.100000001490116";
+    QTest::newRow("decimal, ru") << ru << Value::decimal("-12.30") << 131 << "-12,30";
+    QTest::newRow("text") << ru << Value::text("a.b ") << 200 << "a.b ";
+    QTest::newRow("date-time, ru") << ru << Value::dateTime(stamp) << stampType << "09.02.2024 18:00:01";
+    QTest::newRow("date-time, us") << us << Value::dateTime(stamp) << stampType << "2/9/24 6:00:01 PM";
+    QTest::newRow("midnight") << ru << Value::dateTime(db::toOleDate(QDate(2024, 2, 9), 0.0)) << stampType
+                              << "09.02.2024";
+    // A time is held on the calendar's first day, which is no date of its own; a date-time
+    // on that day is a date all the same.
+    QTest::newRow("time of day") << ru << Value::dateTime(0.25) << timeType << "06:00:00";
+    QTest::newRow("time at midnight") << ru << Value::dateTime(0) << timeType << "00:00:00";
+    QTest::newRow("time at midnight, us") << us << Value::dateTime(0) << timeType << "12:00:00 AM";
+    QTest::newRow("date-time on the first day") << ru << Value::dateTime(0.25) << stampType << "30.12.1899 06:00:00";
+    QTest::newRow("first day at midnight") << ru << Value::dateTime(0) << stampType << "30.12.1899";
+    QTest::newRow("date of the first day") << ru << Value::dateTime(0) << dateType << "30.12.1899";
+    QTest::newRow("before 1900") << ru << Value::dateTime(-1.25) << stampType << "29.12.1899 06:00:00";
+    QTest::newRow("long before 1900") << ru << Value::dateTime(db::toOleDate(QDate(1700, 3, 1), QTime(23, 59, 59)))
+                                      << stampType << "01.03.1700 23:59:59";
+    QTest::newRow("true") << ru << Value::boolean(true) << 11 << "True";
+    QTest::newRow("false") << ru << Value::boolean(false) << 11 << "False";
+    QTest::newRow("bytes") << ru << Value::bytes(QByteArray("\x00\xff\x10", 3)) << 204 << "0x00FF10";
+    QTest::newRow("guid") << ru << Value::guid(QUuid("{0f8fad5b-d9cb-469f-a165-70867728950e}")) << 72
                           << "{0F8FAD5B-D9CB-469F-A165-70867728950E}";
   }
   void text() {
     QFETCH(QLocale, locale);
     QFETCH(Value, value);
+    QFETCH(int, type);
     const TValueText format(locale);
-    QTEST(format.Text(CellRef::of(value)), "text");
+    QTEST(format.Text(CellRef::of(value), type), "text");
     // The worker measures every value without making its text; both must agree.
-    QCOMPARE(format.Length(CellRef::of(value)), format.Text(CellRef::of(value)).size());
+    QCOMPARE(format.Length(CellRef::of(value), type), format.Text(CellRef::of(value), type).size());
   }
 
   void lengthsFollowASequence() {
@@ -103,7 +117,8 @@ private slots:
                               db::toOleDate(day, QTime(22, 5, 1))};
     for (double d : dates) {
       const CellRef cell = CellRef::of(Value::dateTime(d));
-      QCOMPARE(format.Length(cell), format.Text(cell).size());
+      for (int type : {typecode::DBTimeStamp, typecode::DBTime})
+        QCOMPARE(format.Length(cell, type), format.Text(cell, type).size());
     }
   }
 };

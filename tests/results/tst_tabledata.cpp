@@ -15,12 +15,16 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "../tables/tableprobe.h"
 #include "connection/connectionservice.h"
 #include "db/dialect.h"
 #include "results/resultmodel.h"
 #include "results/tabledata.h"
 #include "scriptedui.h"
 #include "testenv.h"
+
+using tableprobe::Cell;
+using tableprobe::ClickTitle;
 
 namespace {
 
@@ -30,21 +34,6 @@ TTableRef Ref(const QString& owner, const QString& name, bool view = false) {
   r.Name = name;
   r.IsView = view;
   return r;
-}
-
-// A click on a column title where the user's mouse lands: the header's viewport.
-void ClickTitle(TTableData& data, const QString& column) {
-  QHeaderView* header = data.DBGrid->horizontalHeader();
-  const int c = int(data.DataModel()->RecList().ColList.indexOf(column));
-  QVERIFY(c >= 0);
-  const QPoint at(header->sectionViewportPosition(c) + header->sectionSize(c) / 2, header->height() / 2);
-  QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
-  // Well apart, so that no two clicks make a double click.
-  QTest::qWait(QApplication::doubleClickInterval() + 50);
-}
-
-QString Cell(TTableData& data, int row, const QString& column) {
-  return data.DataModel()->VTGetText(row, int(data.DataModel()->RecList().ColList.indexOf(column)));
 }
 
 void KeyInGrid(TTableData& data, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
@@ -417,6 +406,12 @@ private slots:
     // Names that would end a literal or a bracket stay inside them; other alphabets keep
     // their letters.
     QCOMPARE(d.tableInfoQuery(I::Columns, "dbo", "a'b", 5), "sp_columns @table_name='a''b',@table_owner='dbo'");
+    // Those two procedures take patterns: "_", "%" and "[" are bracketed to stand for themselves.
+    QCOMPARE(d.tableInfoQuery(I::Columns, "my_sch", "t[1]%", 5),
+             "sp_columns @table_name='t[[]1][%]',@table_owner='my[_]sch'");
+    QCOMPARE(d.tableInfoQuery(I::Privileges, "dbo", "order_lines", 5),
+             "sp_table_privileges @table_name='order[_]lines',@table_owner='dbo'");
+    QCOMPARE(d.tableInfoQuery(I::Help, "dbo", "order_lines", 5), "sp_help '[dbo].[order_lines]'");
     QCOMPARE(d.tableInfoQuery(I::Help, "dbo", "x]; drop table y --", 5), "sp_help '[dbo].[x]]; drop table y --]'");
     QCOMPARE(d.tableInfoQuery(I::Indexes, "dbo", "Заказы", 5), "sp_helpindex N'[dbo].[Заказы]'");
     QCOMPARE(d.tableRowsQuery("dbo", "x]; drop table y --", 1000, d.columnReference("order")),

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "platform/settings.h"
 
 namespace testenv {
@@ -122,6 +124,29 @@ QString sqliteConnectionString(const QString& file) {
 
 bool sqliteExec(const QString& file, const QString& sql) {
   return runTool(QStringLiteral("sqlite3"), {"-bail", file}, sql);
+}
+
+QString sqlServerConnectionString() { return qEnvironmentVariable("TARVENIX_TEST_SQLSERVER"); }
+
+bool sqlServerIsStandin() { return !qEnvironmentVariableIsEmpty("TARVENIX_TEST_SQLSERVER_IS_STANDIN"); }
+
+QString sqlServerLogTail(int lines) {
+  QFile f(qEnvironmentVariable("TARVENIX_TEST_SQLSERVER_LOG"));
+  if (!sqlServerIsStandin() || !f.open(QIODevice::ReadOnly)) return {};
+  const qint64 size = f.size();
+  f.seek(qMax<qint64>(0, size - 64 * 1024));
+  const QStringList all = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
+  return all.mid(qMax<qsizetype>(0, all.size() - lines)).join(QLatin1Char('\n'));
+}
+
+bool makeFifo(const QString& path) {
+  QFile::remove(path);
+  return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+bool isFifo(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
 QString sourceDir() { return QStringLiteral(TARVENIX_SOURCE_DIR); }

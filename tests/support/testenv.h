@@ -16,6 +16,10 @@ QString tempPath(const QString& name);
 // Writes a file of size bytes in a pattern that repeats neither within a 1 MB piece nor from
 // one piece to the next (so a piece sent twice or out of order shows); gives its md5 in hex.
 QByteArray writePatternFile(const QString& path, qint64 size);
+// A named pipe at path (nobody writes to it), for the program to refuse; and whether one is
+// still there, not replaced by a file.
+bool makeFifo(const QString& path);
+bool isFifo(const QString& path);
 
 // Driver names registered in our own odbcinst.ini.
 inline const char* const PgDriver = "PostgreSQL Unicode";
@@ -37,10 +41,31 @@ QString sqliteConnectionString(const QString& file);
 // Runs SQL through the sqlite3 shell on the given file (fixtures).
 bool sqliteExec(const QString& file, const QString& sql);
 
+// The SQL Server of the SQL Server cases: the ODBC connection string of
+// TARVENIX_TEST_SQLSERVER (scripts/test points it at the stand-in when no server is named),
+// empty when there is none.
+QString sqlServerConnectionString();
+// Whether that server is the stand-in, which answers less than a real server (its README).
+bool sqlServerIsStandin();
+// The last lines of the stand-in's request log, for a failure message; empty for a real server.
+QString sqlServerLogTail(int lines = 20);
+
 QString sourceDir();
 QString scriptPath(const QString& name);
 
 } // namespace testenv
+
+// At the start of a SQL Server case: skips it when no SQL Server is named.
+#define TARVENIX_REQUIRE_SQLSERVER()                                                     \
+  do {                                                                                   \
+    if (testenv::sqlServerConnectionString().isEmpty())                                  \
+      QSKIP("no SQL Server: TARVENIX_TEST_SQLSERVER is not set (scripts/test sets it)"); \
+  } while (false)
+// Skips a case that asks what only a real SQL Server answers; why names the stand-in's limit.
+#define TARVENIX_SKIP_ON_STANDIN(why)              \
+  do {                                             \
+    if (testenv::sqlServerIsStandin()) QSKIP(why); \
+  } while (false)
 
 // Like QTEST_MAIN, with the test environment set up first.
 #define TARVENIX_TEST_MAIN(TestObject)       \

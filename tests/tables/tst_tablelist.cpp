@@ -14,10 +14,10 @@
 #include "common/statuspanels.h"
 #include "db/dialect.h"
 #include "scriptedui.h"
-#include "tables/tableform.h"
-#include "tables/tabletreemodel.h"
-#include "tables/tableview.h"
+#include "tableprobe.h"
 #include "testenv.h"
+
+using namespace tableprobe;
 
 namespace {
 
@@ -27,98 +27,6 @@ QString g_pgManyDb;
 QString g_sqliteFile;
 
 const QString kBox = QString::fromUtf8("\xF0\x9F\x93\xA6") + QStringLiteral("box");
-
-// Keys to the focused widget of the active window, where the user's keys go.
-void keys(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-  QTest::keyClick(QApplication::focusWidget(), key, mods);
-}
-
-void connectAndLoad(TMainForm& f, const QString& connection, bool tables = true, bool views = true,
-                    bool procedures = true) {
-  f.Connection.LoadOptions.LoadPrc = procedures;
-  f.Connection.LoadOptions.LoadFun = procedures;
-  f.Connection.LoadOptions.LoadTable = tables;
-  f.Connection.LoadOptions.LoadView = views;
-  f.Connection.LoadOptions.LoadSys = false;
-  f.show();
-  QApplication::setActiveWindow(&f);
-  QVERIFY(QTest::qWaitForWindowActive(&f));
-  f.Connection.DB.open(connection);
-  f.LoadObjList();
-  f.OnConnectStateChanged();
-}
-
-TTableForm& tables(TMainForm& f) { return *f.TableForm; }
-
-// The shown rows' keys in the tree's order.
-QStringList shownKeys(TMainForm& f) {
-  QStringList out;
-  TTableTreeModel* m = tables(f).TableModel;
-  for (int row = 0; row < m->rowCount(); ++row) out << m->Entry(m->index(row, 0))->GetKey();
-  return out;
-}
-
-QStringList shownNames(TMainForm& f) {
-  QStringList out;
-  TTableTreeModel* m = tables(f).TableModel;
-  for (int row = 0; row < m->rowCount(); ++row) out << m->Entry(m->index(row, 0))->Name;
-  return out;
-}
-
-QModelIndex rowOf(TMainForm& f, const QString& key) {
-  TTableTreeModel* m = tables(f).TableModel;
-  for (int row = 0; row < m->rowCount(); ++row)
-    if (m->Entry(m->index(row, 0))->GetKey() == key) return m->index(row, 0);
-  return {};
-}
-
-const TTableInfo* entryOf(TMainForm& f, const QString& key) {
-  for (const auto& e : f.Catalogue.TableList)
-    if (e->GetKey() == key) return e.get();
-  return nullptr;
-}
-
-QString status(TMainForm& f) { return tables(f).StatusBar->panelText(0); }
-
-// Shows the tables window with Ctrl+F1 from the main window, as the user does.
-void showTables(TMainForm& f) {
-  if (!tables(f).isVisible()) {
-    QApplication::setActiveWindow(&f);
-    QVERIFY(QTest::qWaitForWindowActive(&f));
-    keys(Qt::Key_F1, Qt::ControlModifier);
-  }
-  QTRY_COMPARE(QApplication::activeWindow(), &tables(f));
-}
-
-// Types the mask into the mask edit, emptied first by a double click.
-void typeMask(TMainForm& f, const QString& text) {
-  TTableForm& t = tables(f);
-  QTest::mouseDClick(t.edTableNameMask, Qt::LeftButton);
-  QCOMPARE(t.edTableNameMask->text(), QString());
-  t.edTableNameMask->setFocus();
-  QCOMPARE(QApplication::focusWidget(), t.edTableNameMask);
-  for (QChar c : text) {
-    // Qt Test knows keys of ASCII only; other letters come as text, as an input method sends
-    // them.
-    if (c.unicode() < 128) QTest::keyClick(QApplication::focusWidget(), char(c.unicode()));
-    else
-      QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-  }
-}
-
-void focusRow(TMainForm& f, const QString& key) {
-  TTableForm& t = tables(f);
-  const QModelIndex i = rowOf(f, key);
-  QVERIFY2(i.isValid(), qPrintable(key));
-  t.TableVT->setFocus();
-  t.TableVT->setCurrentIndex(i);
-  QCOMPARE(QApplication::focusWidget(), t.TableVT);
-}
-
-void clickHeader(TMainForm& f, int section) {
-  QHeaderView* h = tables(f).TableVT->header();
-  QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(section) + 10, 5));
-}
 
 // Owners of mixed case and in Cyrillic, every kind of relation, and names with quotes,
 // brackets, Cyrillic and an emoji (%1).

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QFile>
+#include <QStatusBar>
 #include <QtTest>
 
 #include "common/utils.h"
@@ -200,21 +201,28 @@ void TestViewCell::enterThenNextValueUnformatted() {
   QCOMPARE(f->Memo->wrapMode(), QsciScintilla::WrapWord);
 }
 
+// A value that cannot be laid out stays as it is, and the line under it says why (no box);
+// the next value opened starts with an empty line.
 void TestViewCell::xmlFormatting_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("XML") << kXml << kXmlFormatted;
+  QTest::addColumn<QString>("status");
+  QTest::newRow("XML") << kXml << kXmlFormatted << "";
   QTest::newRow("not XML") << "12.50"
-                           << "12.50";
+                           << "12.50"
+                           << "XML не отформатирован: ";
   QTest::newRow("not well-formed") << "<a><b></a>"
-                                   << "<a><b></a>";
+                                   << "<a><b></a>"
+                                   << "XML не отформатирован: ";
   QTest::newRow("document type declaration") << "<!DOCTYPE a><a/>"
-                                             << "<!DOCTYPE a><a/>";
+                                             << "<!DOCTYPE a><a/>"
+                                             << "XML не отформатирован: объявление типа документа";
 }
 
 void TestViewCell::xmlFormatting() {
   QFETCH(QString, text);
   QFETCH(QString, expected);
+  QFETCH(QString, status);
   QVERIFY(open(text));
   key(Qt::Key_1, Qt::ControlModifier);
   QCOMPARE(f->Text(), expected);
@@ -223,6 +231,11 @@ void TestViewCell::xmlFormatting() {
   QCOMPARE(f->Memo->wrapMode(), formatted ? QsciScintilla::WrapNone : QsciScintilla::WrapWord);
   QVERIFY(f->Memo->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0) >= 16);
   QVERIFY(ui->boxes.isEmpty());
+  const QString shown = f->StatusBar->currentMessage();
+  QVERIFY2(status.isEmpty() ? shown.isEmpty() : shown.startsWith(status) && shown.size() > status.size(),
+           qPrintable(shown));
+  QVERIFY(open(kXml));
+  QCOMPARE(f->StatusBar->currentMessage(), QString());
 }
 
 void TestViewCell::jsonColouring_data() {
@@ -301,13 +314,20 @@ void TestViewCell::save() {
   QVERIFY(ui->boxes.isEmpty());
 }
 
+// A folder that is not there, or a pipe where the file would go: a box says so, the value
+// stays and the pipe is not replaced.
 void TestViewCell::saveFailure() {
   QVERIFY(open("keep me"));
-  ui->fileNames << testenv::tempPath("no-such-folder/value.txt");
+  const QString pipe = testenv::tempPath("value.pipe");
+  QVERIFY(testenv::makeFifo(pipe));
+  ui->fileNames << testenv::tempPath("no-such-folder/value.txt") << pipe;
   f->tbSave->trigger();
-  QCOMPARE(ui->boxes.size(), 1);
+  f->tbSave->trigger();
+  QCOMPARE(ui->boxes.size(), 2);
   QCOMPARE(ui->boxes[0].icon, QMessageBox::Critical);
   QVERIFY(ui->boxes[0].text.contains("value.txt"));
+  QVERIFY2(ui->boxes[1].text.contains("не обычный файл"), qPrintable(ui->boxes[1].text));
+  QVERIFY(testenv::isFifo(pipe));
   QCOMPARE(f->Text(), "keep me");
 }
 

@@ -1,0 +1,107 @@
+// The query window's execution plans: the two commands (estimated, actual), the plans a run
+// hands over, and plan files saved from a plan view and opened from the open dialog.
+#include <QAction>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "connection/connectionservice.h"
+#include "db/dialect.h"
+#include "editor/editform.h"
+#include "editor/sqlfile.h"
+#include "editor/synedit.h"
+#include "platform/cursorguard.h"
+#include "platform/ui.h"
+#include "results/resultpanel.h"
+
+void TEditForm::CreatePlans() {
+  auto make = [this](QAction*& target, const char* name, const QString& caption, const QString& hint,
+                     const QKeySequence& key) {
+    target = new QAction(caption, this);
+    target->setObjectName(QString::fromLatin1(name));
+    target->setToolTip(hint);
+    // Like the run keys, they work in the editor and in every result control under it.
+    target->setShortcut(key);
+    target->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    target->setEnabled(false);
+    ActionList << target;
+    addAction(target);
+    MenuRunQuery->addAction(target);
+  };
+  make(actEstimatedPlan, "actEstimatedPlan", QStringLiteral("Предполагаемый план (Shift+Ctrl+M)"),
+       QStringLiteral("План выполнения без выполнения запроса"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M));
+  make(actActualPlan, "actActualPlan", QStringLiteral("Фактический план (Ctrl+M)"),
+       QStringLiteral("Выполнить запрос и показать план с фактическими числами"), QKeySequence(Qt::CTRL | Qt::Key_M));
+  connect(actEstimatedPlan, &QAction::triggered, this, &TEditForm::actEstimatedPlanExecute);
+  connect(actActualPlan, &QAction::triggered, this, &TEditForm::actActualPlanExecute);
+  // The plan commands run when a query may run, on a server that gives that kind of plan.
+  connect(actSQLExecute, &QAction::changed, this, &TEditForm::UpdatePlanActions);
+  connect(&m_connection, &TConnectionService::Changed, this, &TEditForm::UpdatePlanActions);
+  connect(Panel, &TResultPanel::PlanSaveRequested, this, &TEditForm::SavePlan);
+  UpdatePlanActions();
+}
+
+void TEditForm::UpdatePlanActions() {
+  const bool runs = actSQLExecute->isEnabled() && m_connection.IsOpen();
+  const db::Dialect* dialect = runs ? &m_connection.DB.dialect() : nullptr;
+  actEstimatedPlan->setEnabled(dialect && dialect->givesPlan(db::PlanKind::Estimated));
+  actActualPlan->setEnabled(dialect && dialect->givesPlan(db::PlanKind::Actual));
+}
+
+void TEditForm::actEstimatedPlanExecute() {
+  if (!actEstimatedPlan->isEnabled()) return;
+  RunQuery(QueryText(), db::PlanKind::Estimated);
+}
+
+void TEditForm::actActualPlanExecute() {
+  if (!actActualPlan->isEnabled()) return;
+  RunQuery(QueryText(), db::PlanKind::Actual);
+}
+
+void TEditForm::AddPlan(std::unique_ptr<TPlan> plan) { Panel->AddPlan(std::move(plan)); }
+
+bool TEditForm::IsPlanFile(const QString& AFileName) {
+  const QString suffix = QFileInfo(AFileName).suffix();
+  return suffix.compare(QLatin1String("sqlplan"), Qt::CaseInsensitive) == 0 ||
+         suffix.compare(QLatin1String("json"), Qt::CaseInsensitive) == 0;
+}
+
+bool TEditForm::OpenPlanFile(const QString& AFileName) {
+  // The panel belongs to the run while one goes on.
+  if (Process) {
+    platform::showException(this, QStringLiteral("Запрос ещё выполняется: план можно открыть, когда он завершится."));
+    return false;
+  }
+  TPlans plans;
+  try {
+    platform::CursorGuard wait;
+    // Read as the SQL files are: a plan saved as UTF-16 with its mark reads as well.
+    plans = ParsePlanText(QString::fromUtf8(sqlfile::read(AFileName).utf8));
+  } catch (const sqlfile::Error& e) {
+    platform::showException(this, e.message());
+    return false;
+  }
+  platform::CursorGuard wait;
+  ShowPanel(false);
+  for (std::unique_ptr<TPlan>& plan : plans) {
+    plan->Notes.prepend(QStringLiteral("Файл: %1").arg(QFileInfo(AFileName).absoluteFilePath()));
+    Panel->AddPlan(std::move(plan));
+  }
+  ShowPanel(true);
+  return true;
+}
+
+void TEditForm::SavePlan(const QString& text, const QString& suffix) {
+  const QString filter = suffix == QLatin1String("sqlplan") ? QStringLiteral("Планы SQL Server (*.sqlplan)")
+                                                            : QStringLiteral("Планы выполнения JSON (*.json)");
+  const QString path = platform::ui().saveFileName(this, QStringLiteral("Сохранить план"), QString(), filter, suffix);
+  if (path.isEmpty()) return;
+  // The text as the server gave it, in UTF-8; the same atomic write as the SQL files.
+  sqlfile::Format format;
+  format.lineBreak = sqlfile::LineBreak::Lf;
+  try {
+    platform::CursorGuard wait;
+    sqlfile::write(path, text.toUtf8(), format);
+  } catch (const sqlfile::Error& e) {
+    platform::showException(this, e.message());
+  }
+}
