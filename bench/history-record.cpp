@@ -45,10 +45,11 @@ int main(int argc, char** argv) {
     off.push_back(runs(w));
     history::Recorder::setInstance(&recorder);
     on.push_back(runs(w));
+    // Every run recorded reached the file before the next round: a writer still catching up
+    // would slow the next round without recording.
+    while (recorded < qint64(i + 1) * kSelects) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   history::Recorder::setInstance(nullptr);
-  // Every run recorded reached the file.
-  while (recorded < qint64(kRounds) * kSelects) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   catbench::reportPairs("history-record", "time", on, off, "s");
   return 0;
 }

@@ -1,12 +1,15 @@
 #include "history/recorder.h"
 
 #include "history/store.h"
+#include "platform/threadpriority.h"
 
 namespace history {
 
 namespace {
 Recorder* g_instance = nullptr;
-}
+// A long backlog is still written in steps, each committed.
+constexpr size_t kMostPerCommit = 1000;
+} // namespace
 
 Recorder* Recorder::instance() { return g_instance; }
 void Recorder::setInstance(Recorder* recorder) { g_instance = recorder; }
@@ -26,21 +29,26 @@ void Recorder::record(Run run) {
 }
 
 void Recorder::write() {
+  platform::lowerCurrentThreadPriority();
   for (Run run; m_runs.pop(run);) {
+    // The runs queued while the last ones were written go in one transaction: a commit costs
+    // more than a run, and the writer catches up instead of falling further behind.
+    std::vector<Run> runs;
+    runs.push_back(std::move(run));
+    while (runs.size() < kMostPerCommit && m_runs.tryPop(run)) runs.push_back(std::move(run));
     if (m_off) continue;
-    if (store(run)) continue;
+    if (store(runs)) continue;
     // One more try on a new file, when the old one was moved aside.
-    if (!m_off && !store(run)) m_off = true;
+    if (!m_off && !store(runs)) m_off = true;
   }
   m_store.reset();
 }
 
-// False when the run was not stored and a retry may help.
-bool Recorder::store(const Run& run) {
+// False when the runs were not stored and a retry may help.
+bool Recorder::store(const std::vector<Run>& runs) {
   try {
     if (!m_store) m_store = std::make_unique<Store>(m_path);
-    const qint64 id = m_store->add(run, m_limit);
-    emit Recorded(id);
+    for (const qint64 id : m_store->add(runs, m_limit)) emit Recorded(id);
     return true;
   } catch (const StoreError& e) {
     m_store.reset();

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "common/handoff.h"
 #include "history/run.h"
@@ -41,7 +42,7 @@ signals:
 
 private:
   void write();
-  bool store(const Run& run);
+  bool store(const std::vector<Run>& runs);
 
   const QString m_path;
   const qint64 m_limit;

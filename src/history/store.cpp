@@ -164,47 +164,55 @@ void Store::exec(const char* sql) const {
   if (rc != SQLITE_OK) throw ErrorOf(m_db, rc);
 }
 
-qint64 Store::add(const Run& run, qint64 limit) {
+qint64 Store::add(const Run& run, qint64 limit) { return add(std::vector<Run>{run}, limit).front(); }
+
+std::vector<qint64> Store::add(const std::vector<Run>& runs, qint64 limit) {
+  std::vector<qint64> ids;
+  if (runs.empty()) return ids;
   exec("begin immediate");
   try {
     Query insert(m_db,
                  "insert into runs(started, elapsed, server, database, login, outcome, rows, statements, text) "
                  "values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    insert.bind(1, run.started.toMSecsSinceEpoch());
-    insert.bind(2, run.elapsedMs);
-    insert.bind(3, run.server);
-    insert.bind(4, run.database);
-    insert.bind(5, run.login);
-    insert.bind(6, qint64(run.outcome));
-    qint64 rows = 0;
-    for (const Statement& s : run.statements)
-      if (s.rows > 0) rows += s.rows;
-    insert.bind(7, rows);
-    insert.bind(8, qint64(run.statements.size()));
-    insert.bind(9, run.text);
-    insert.step();
-    const qint64 id = sqlite3_last_insert_rowid(m_db);
     Query statement(m_db, "insert into statements(run, seq, rows, elapsed, outcome, error) values (?, ?, ?, ?, ?, ?)");
-    for (size_t i = 0; i < run.statements.size(); ++i) {
-      const Statement& s = run.statements[i];
-      statement.bind(1, id);
-      statement.bind(2, qint64(i));
-      statement.bind(3, s.rows);
-      statement.bind(4, s.elapsedMs);
-      statement.bind(5, qint64(s.outcome));
-      statement.bind(6, s.error);
-      statement.step();
-      statement.reset();
+    for (const Run& run : runs) {
+      insert.bind(1, run.started.toMSecsSinceEpoch());
+      insert.bind(2, run.elapsedMs);
+      insert.bind(3, run.server);
+      insert.bind(4, run.database);
+      insert.bind(5, run.login);
+      insert.bind(6, qint64(run.outcome));
+      qint64 rows = 0;
+      for (const Statement& s : run.statements)
+        if (s.rows > 0) rows += s.rows;
+      insert.bind(7, rows);
+      insert.bind(8, qint64(run.statements.size()));
+      insert.bind(9, run.text);
+      insert.step();
+      insert.reset();
+      const qint64 id = sqlite3_last_insert_rowid(m_db);
+      ids.push_back(id);
+      for (size_t i = 0; i < run.statements.size(); ++i) {
+        const Statement& s = run.statements[i];
+        statement.bind(1, id);
+        statement.bind(2, qint64(i));
+        statement.bind(3, s.rows);
+        statement.bind(4, s.elapsedMs);
+        statement.bind(5, qint64(s.outcome));
+        statement.bind(6, s.error);
+        statement.step();
+        statement.reset();
+      }
     }
     if (limit > 0) {
       // Ids only grow, so the runs beyond the limit are those below the newest id minus the
       // limit: found through the key alone, where counting the runs would read them all.
       Query trim(m_db, "delete from runs where id <= ?");
-      trim.bind(1, id - limit);
+      trim.bind(1, ids.back() - limit);
       trim.step();
     }
     exec("commit");
-    return id;
+    return ids;
   } catch (...) {
     sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
     throw;

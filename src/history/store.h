@@ -60,6 +60,8 @@ public:
   // Stores the run in one transaction and removes the oldest runs beyond limit (0: none).
   // Returns the run's id.
   qint64 add(const Run& run, qint64 limit);
+  // The same for several runs in one transaction (one commit, one trim); their ids in order.
+  std::vector<qint64> add(const std::vector<Run>& runs, qint64 limit);
   // Runs that pass the filter, newest first, older than beforeId (0: from the newest), at
   // most count. Their text is cut to preview characters and statements are not read.
   std::vector<Run> find(const Filter& filter, qint64 beforeId, int count, int preview = 200) const;
