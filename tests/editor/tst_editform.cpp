@@ -857,7 +857,10 @@ private slots:
     clickIntoTheEditor();
     typeSlowly("select 11 as a");
     run();
-    QCOMPARE(shownResults(w), QStringList{"a: 11"});
+    const QStringList shown = shownResults(w);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0], QString("a: 11"));
+    QVERIFY2(shown[1].startsWith("Строк: 1 ("), qPrintable(shown[1]));
 
     clickIntoTheEditor();
     QTest::keySequence(QApplication::focusWidget(), select);

@@ -17,6 +17,9 @@
 
 namespace probe {
 
+// The figures a statement of one row leaves in the memo, as Describe shows them.
+inline const QString kOneRow = QStringLiteral("green: Строк: 1 (t)");
+
 // "green: line|line", "red: text", "grid a,b: 1|x; 2|null" (cells as shown).
 inline QString Describe(QWidget* control) {
   if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {

@@ -18,8 +18,7 @@ namespace {
 
 const QString kNoResults = "green: The command completed with no results returned";
 const QString kStopped = "red: Выполнение прервано пользователем";
-// A statement's figures, after its result (the time masked: see probe::Describe).
-const QString kOneRow = "green: Строк: 1 (t)";
+using probe::kOneRow;
 
 // Records the run-state panel as every step of a run leaves it: each step reaches the
 // window as one call from the worker, and the panel is read before the next one runs.
