@@ -177,8 +177,8 @@ private slots:
     QCOMPARE(shot.pixelColor(shot.width() - 30, 5), QColor(0xda, 0xda, 0xd5));
     const QString html = THelpForm::PageText();
     QVERIFY(html.contains("<h3><font color=\"#0000ff\">Горячие клавиши</font></h3>"));
-    QCOMPARE(html.count("<h4 align=\"center\">"), 8);
-    QCOMPARE(html.count("<table align=\"center\" width=\"500\" border=\"1\" cellspacing=\"1\" cellpadding=\"1\">"), 8);
+    QCOMPARE(html.count("<h4 align=\"center\">"), 7);
+    QCOMPARE(html.count("<table align=\"center\" width=\"500\" border=\"1\" cellspacing=\"1\" cellpadding=\"1\">"), 7);
     QCOMPARE(html.count("<td><b><font color=\"#006666\">"), 94);
   }
 
