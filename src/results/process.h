@@ -20,8 +20,8 @@
 
 #include "common/handoff.h"
 #include "db/cursor.h"
-#include "history/run.h"
 #include "db/planbatch.h"
+#include "history/run.h"
 
 class TPlan;
 class TRunSink;

@@ -241,6 +241,9 @@ private slots:
   // hover, a click sorts and a right click opens the header menu. The events go through the
   // window, which hands them to the widget under the pointer, as a user's do.
   void hintLetsTheTitleBeClicked() {
+    // Within the screen: a menu that the screen's edge pushes back under the pointer is
+    // closed by the click's own release.
+    m_w->resize(1000, 700);
     QVERIFY(Run(m_w, "select 'x'::text as t, 1 as n, 2 as m"));
     TResultGrid* grid = gridAt(m_w, 0);
     QWindow* window = m_w->window()->windowHandle();
@@ -260,6 +263,7 @@ private slots:
       QTRY_VERIFY(menu->isVisible());
       menu->close();
     }
+    m_w->resize(1000, 900);
   }
 
   void columnWidths() {

@@ -107,10 +107,10 @@ private slots:
         << QStringList{"grid a: 1", kOneRow, "grid b: 2", kOneRow, "red: ERROR: division by zero"};
     // The session fetches in blocks: its driver declares a cursor around the statement and
     // appends the first fetch, which a closing line comment must not swallow.
-    QTest::newRow("closing line comment")
-        << "select pg_sleep(0) as s, generate_series(1, 2) as g -- w1" << QStringList{"grid s,g: |1; |2", "green: Строк: 2 (t)"};
-    QTest::newRow("line comments between statements")
-        << "select 1 as a -- first\n;\n-- second\nselect 2 as b -- last" << QStringList{"grid a: 1", kOneRow, "grid b: 2", kOneRow};
+    QTest::newRow("closing line comment") << "select pg_sleep(0) as s, generate_series(1, 2) as g -- w1"
+                                          << QStringList{"grid s,g: |1; |2", "green: Строк: 2 (t)"};
+    QTest::newRow("line comments between statements") << "select 1 as a -- first\n;\n-- second\nselect 2 as b -- last"
+                                                      << QStringList{"grid a: 1", kOneRow, "grid b: 2", kOneRow};
     QTest::newRow("long value cut")
         << "select repeat('ab', 200) as t, repeat('x', 10 * 1024 * 1024) as big"
         << QStringList{"grid t,big: " + QString("ab").repeated(150) + " <...>|" + QString(300, 'x') + " <...>",
