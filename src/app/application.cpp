@@ -6,8 +6,10 @@
 #include <cstdio>
 
 #include "app/commandline.h"
+#include "app/history.h"
 #include "app/mainform.h"
 #include "catalogue/snapshot.h"
+#include "history/recorder.h"
 #include "platform/fonts.h"
 #include "platform/memory.h"
 #include "platform/translation.h"
@@ -28,6 +30,12 @@ int RunTarvenix(int argc, char** argv) {
     return 2;
   }
 
+  if (cl.history) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarvenix"));
+    return PrintHistory(cl.historyWords);
+  }
+
   if (!cl.saveCatalogue.isEmpty()) {
     // No window: the application object only sets up the locale the drivers need.
     QCoreApplication app(argc, argv);
@@ -45,6 +53,9 @@ int RunTarvenix(int argc, char** argv) {
   // failed connection) must not hold it.
   if (!cl.screenshot.isEmpty()) platform::setUi(&platform::headlessUi());
   TMainForm mainForm;
+  // Goes before the main window: a run's end reaches it no more once the window is gone.
+  const std::unique_ptr<history::Recorder> recorder = StartHistory(&mainForm);
+  history::Recorder::setInstance(recorder.get());
   mainForm.show();
 
   if (!cl.connectionString.isEmpty())

@@ -26,6 +26,11 @@ QString Usage() {
       "                                        the workbook OUT.xlsx; exit 0, or 1 with the reason\n"
       "                                        on standard error (what came before a failed\n"
       "                                        statement is written, the error as a red line)\n"
+      "  --history [WORDS...]                  print the recorded runs whose text holds every word\n"
+      "                                        (as a word or its start), newest first, one a line,\n"
+      "                                        tab-separated: start, elapsed ms, server, database,\n"
+      "                                        login, outcome, rows, statements, text (tab, line\n"
+      "                                        break and backslash written as \\t \\n \\\\)\n"
       "  --diff A.dbl B.dbl                    compare two object list files without a window:\n"
       "                                        the objects added, removed and changed, then a\n"
       "                                        unified diff of each; exit 0 when nothing differs,\n"
@@ -77,6 +82,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
       if (!value(cl.exportFile)) return fail(QStringLiteral("--export needs a file name"));
     } else if (a.startsWith("--export=")) {
       cl.exportFile = a.mid(9);
+    } else if (a == "--history") {
+      // Everything after it is words to look for, even what looks like an option.
+      cl.history = true;
+      cl.historyWords = arguments.mid(i + 1);
+      break;
     } else if (a == "--diff") {
       if (!value(cl.diffA)) return fail(QStringLiteral("--diff needs a file name"));
       // The second file is optional: without it the first is compared with --connect.

@@ -13,6 +13,8 @@ struct CommandLine {
   QString openFile;         // FILE.dbl or --open: an object list file to load at start-up
   QString saveCatalogue;    // --save-catalogue: write the catalogue of --connect there, no window
   QString exportFile;       // --export: run the one FILE.sql on --connect into this workbook, no window
+  bool history = false;     // --history: print the recorded runs, no window
+  QStringList historyWords; // the words after --history that the runs' texts must hold
   QString diffA, diffB;     // --diff A.dbl [B.dbl]: compare two files, or A with --connect, no window
   QString saveSources;      // --save-sources DIR: the sources of --connect or FILE.dbl as files, no window
 };

@@ -53,6 +53,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   resize(1284, 761);
 
   CreateActions();
+  CreateHistoryAction();
   CreateMenus();
   CreateToolBar();
 
@@ -208,7 +209,7 @@ void TMainForm::CreateToolBar() {
     b->setEnabled(enabled);
     bar->addWidget(b);
   };
-  for (QAction* a : {actConnect, actNew, actShowTables, actRefresh, actOpen, actSave, actCompare, actHelp})
+  for (QAction* a : {actConnect, actNew, actShowTables, actRefresh, actOpen, actSave, actCompare, actHelp, actHistory})
     bar->addAction(a);
   blank(true);
   tbWindows = new QToolButton(bar);

@@ -24,6 +24,7 @@ class TConnectForm;
 class TEditForm;
 class TEditListForm;
 class THelpForm;
+class THistoryForm;
 class TViewCellForm;
 class TObjListForm;
 class TWindowSwitch;
@@ -55,6 +56,10 @@ public:
   TWindowSwitch* WindowSwitch = nullptr;
   TEditListForm* EditListForm = nullptr;
   THelpForm* HelpForm = nullptr;
+  // The query history (mainformhistory.cpp): made at its first showing.
+  THistoryForm* HistoryForm = nullptr;
+  QAction* actHistory = nullptr;
+  void actHistoryExecute();
   // The query windows besides the docked one, most recently activated first.
   QList<TEditForm*> ListedForms() const;
   // The "Окна" menu: its fixed items, then one item per listed window.
@@ -151,6 +156,7 @@ protected:
 
 private:
   void CreateActions();
+  void CreateHistoryAction();
   void CreateToolBar();
   void CreateMenus();
   void CreateWindowList();

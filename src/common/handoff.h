@@ -5,7 +5,7 @@
 // their worker threads through this; a new stream of items between two threads belongs here
 // too, not in another mutex and condition variable of its own.
 //
-// Producer: push(), trySpare(), waitSpare(), close(). Consumer: pop(), recycle(). Either
+// Producer: push(), trySpare(), waitSpare(), close(). Consumer: pop(), tryPop(), recycle(). Either
 // side: stop(), stopped(), rethrow(). One thread on each side. The threads must be joined
 // before the hand-off is destroyed: a side wakes the other after letting go of the lock.
 #include <algorithm>
@@ -67,6 +67,19 @@ public:
       m_consumerWoken.wait(lock, [this] { return m_queue.size() >= m_consumerWants || m_closed || m_stopped; });
       m_consumerWants = 0;
     }
+    if (m_stopped || m_queue.empty()) return false;
+    out = std::move(m_queue.front());
+    m_queue.pop_front();
+    const bool wake = m_producerWantsRoom;
+    lock.unlock();
+    if (wake) m_producerWoken.notify_one();
+    return true;
+  }
+
+  // The next item into out if one is queued, without waiting: a consumer that took one with
+  // pop() gathers those queued behind it to work through them at once.
+  [[nodiscard]] bool tryPop(T& out) {
+    std::unique_lock lock(m_mutex);
     if (m_stopped || m_queue.empty()) return false;
     out = std::move(m_queue.front());
     m_queue.pop_front();

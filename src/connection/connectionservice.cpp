@@ -22,6 +22,9 @@ void TConnectionService::Close() { DB.close(); }
 
 void TConnectionService::OnConnectStateChanged() {
   m_caption = kProductTitle;
+  m_server.clear();
+  m_database.clear();
+  m_login.clear();
   if (DB.isOpen()) {
     try {
       platform::CursorGuard wait(platform::CursorGuard::Sql);
@@ -29,9 +32,13 @@ void TConnectionService::OnConnectStateChanged() {
       if (rows.isEmpty() || rows.first().size() < 3) throw std::runtime_error("no connection parameters");
       const auto& r = rows.first();
       m_caption = QStringLiteral("%1.%2 (%3)").arg(r[1].toString(), r[0].toString(), r[2].toString());
+      m_server = r[0].toString();
+      m_database = r[1].toString();
+      m_login = r[2].toString();
     } catch (const std::exception&) {
       // Not worth a box: the dialog's own texts name the connection well enough.
       m_caption = m_fallbackCaption;
+      m_server = m_fallbackCaption;
     }
   }
   platform::setApplicationTitle(m_caption);

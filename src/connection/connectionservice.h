@@ -30,6 +30,11 @@ public:
   // "Tarvenix" while closed; otherwise the server, database and user as the server names
   // them. Every window's caption starts with it.
   QString Caption() const { return m_caption; }
+  // Where DB is, as the server names it (empty while closed): what the query history records
+  // of a run instead of the connection string, which may hold a password.
+  QString ServerName() const { return m_server; }
+  QString DatabaseName() const { return m_database; }
+  QString LoginName() const { return m_login; }
   // Reads the caption anew and tells the windows (Changed).
   void OnConnectStateChanged();
   // Tests DB before a catalogue or table operation. A broken connection is closed, the
@@ -45,6 +50,9 @@ signals:
 private:
   QString m_caption;
   QString m_fallbackCaption;
+  QString m_server;
+  QString m_database;
+  QString m_login;
 };
 
 // The session's connection string for a main connection to this kind of server: the

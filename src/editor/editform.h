@@ -29,6 +29,7 @@ class TPrcInfo;
 class TProcess;
 class TResultPanel;
 class TRunner;
+class TRunClock;
 class TSplitterBar;
 class TSynEdit;
 class TTextMatcher;
@@ -247,6 +248,7 @@ public:
 
   // Runs (editrun.cpp). Starts and ends the runs; holds the window's own database session.
   TRunner* Runner = nullptr;
+  TRunClock* RunClock = nullptr;
   // Runs SQL on the worker (for its execution plans with plan); does nothing while the
   // window runs.
   void RunQuery(const QString& SQL, std::optional<db::PlanKind> plan = std::nullopt);
@@ -304,6 +306,7 @@ private:
   void ShowReceived(qint32 count) override;
   void AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
                      const std::vector<qsizetype>& longest) override;
+  void ShowStatementDone(qint64 rows, qint64 elapsedMs) override;
   void AddPlan(std::unique_ptr<TPlan> plan) override;
   void ReportNoResults() override;
   void PrintErrorMsg(const QString& error) override;

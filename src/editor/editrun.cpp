@@ -9,7 +9,9 @@
 #include "db/error.h"
 #include "editor/editform.h"
 #include "editor/livequeryform.h"
+#include "editor/runclock.h"
 #include "editor/synedit.h"
+#include "history/figures.h"
 #include "platform/ui.h"
 #include "results/heldset.h"
 #include "results/resultpanel.h"
@@ -19,12 +21,14 @@ namespace {
 
 constexpr int kGridStatusPanel = 4;
 constexpr int kRunStatePanel = 5;
+constexpr int kRunTimePanel = 2;
 const QString kRunKeepsWindow = QStringLiteral("Окно занято запросом: Esc прерывает его");
 
 } // namespace
 
 void TEditForm::InstallRunner() {
   Runner = new TRunner(m_connection, *this, this);
+  RunClock = new TRunClock(StatusBar, kRunTimePanel, this);
   connect(Runner, &TRunner::RunEnded, this, [this] { Process = nullptr; });
   connect(actSQLExecute, &QAction::triggered, this, &TEditForm::actSQLExecuteExecute);
   connect(actSQLStop, &QAction::triggered, this, &TEditForm::actSQLStopExecute);
@@ -97,7 +101,10 @@ void TEditForm::DropSession() { Runner->DropSession(); }
 
 void TEditForm::StopProcess() { Runner->Stop(); }
 
-void TEditForm::ShowExecuting() { StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Выполнение...")); }
+void TEditForm::ShowExecuting() {
+  StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Выполнение..."));
+  RunClock->Start();
+}
 
 void TEditForm::PrintServerMsg(const QString& message) { Panel->PrintMsg(message, false); }
 
@@ -108,6 +115,10 @@ void TEditForm::ShowReceived(qint32 count) {
 void TEditForm::AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
                               const std::vector<qsizetype>& longest) {
   Panel->AddResultGrid(std::move(set), columns, longest);
+}
+
+void TEditForm::ShowStatementDone(qint64 rows, qint64 elapsedMs) {
+  Panel->PrintMsg(history::StatementFigures(rows, elapsedMs), false);
 }
 
 void TEditForm::ReportNoResults() {
@@ -122,6 +133,7 @@ void TEditForm::ShowFinishing() { StatusBar->setPanelText(kRunStatePanel, QStrin
 void TEditForm::ShowRunKeepsWindow() { StatusBar->setPanelText(kGridStatusPanel, kRunKeepsWindow); }
 
 void TEditForm::FinishRun() {
+  RunClock->Stop();
   if (StatusBar->panelText(kGridStatusPanel) == kRunKeepsWindow) StatusBar->setPanelText(kGridStatusPanel, QString());
   ShowPanel(true);
   SynEdit->viewport()->setCursor(Qt::IBeamCursor);

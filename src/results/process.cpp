@@ -75,6 +75,11 @@ void TProcess::Execute(const Job& job) {
   m_sets = 0;
   m_received = 0;
   m_sessionInDoubt = false;
+  m_record = history::Run{};
+  m_record.text = job.sql;
+  m_record.started = QDateTime::currentDateTime();
+  m_runTime.start();
+  m_statementTime.start();
   try {
     HandOff([](TRunSink& s) { s.ShowExecuting(); });
     try {
@@ -84,10 +89,15 @@ void TProcess::Execute(const Job& job) {
       // A cancelled statement reports the driver's words; the user asked for the stop.
       const QString error = m_stop ? kStopped : QString::fromUtf8(e.what());
       m_sessionInDoubt = !m_stop;
+      m_record.outcome = m_stop ? history::Outcome::Stopped : history::Outcome::Error;
+      m_record.statements.push_back(
+          history::Statement{-1, m_statementTime.elapsed(), m_record.outcome, m_stop ? QString() : error});
       HandOff([&](TRunSink& s) { s.PrintErrorMsg(error); });
     }
   } catch (...) {
   }
+  m_record.elapsedMs = m_runTime.elapsed();
+  m_record.statementCount = int(m_record.statements.size());
   // The last steps run whatever the steps before them threw: a window left "running"
   // could never run or close again.
   try {
@@ -131,10 +141,20 @@ void TProcess::ReadStatement(const QString& sql, const db::PlanStep* step) {
       PrintMessage(cursor.message());
     } else if (e == db::Cursor::Event::ResultSet) {
       CheckStop();
-      if (!step || !ReadPlanSet(cursor, *step)) ReadSet(cursor);
+      if (!step || !ReadPlanSet(cursor, *step)) EndStatement(ReadSet(cursor));
+    } else if (e == db::Cursor::Event::RowCount) {
+      // The steps around a plan's statements are the program's own, not the user's.
+      if (!step || !step->source.isEmpty()) EndStatement(cursor.rowCount());
     }
     CheckStop();
   }
+}
+
+void TProcess::EndStatement(qint64 rows) {
+  const qint64 elapsed = m_statementTime.restart();
+  m_record.statements.push_back(history::Statement{rows, elapsed, history::Outcome::Done, {}});
+  if (rows > 0) m_record.rows += rows;
+  HandOff([&](TRunSink& s) { s.ShowStatementDone(rows, elapsed); });
 }
 
 void TProcess::PrintMessage(const QString& message) {
@@ -150,7 +170,8 @@ void TProcess::CountSet() {
   if (++m_sets > kMaxSets) throw db::Error(kTooManySets);
 }
 
-void TProcess::ReadSet(db::Cursor& cursor) {
+// Returns the rows read.
+qint64 TProcess::ReadSet(db::Cursor& cursor) {
   CountSet();
   const QList<db::ColumnInfo> columns = cursor.columns();
   auto set = std::make_unique<THeldSet>();
@@ -161,6 +182,7 @@ void TProcess::ReadSet(db::Cursor& cursor) {
     isText.push_back(IsTextType(c.type));
   }
   TSetBuilder builder(*set, std::move(isText));
+  qint64 read = 0;
   auto handOver = [&] {
     const std::vector<qsizetype> longest = builder.Finish();
     HandOff([&](TRunSink& s) { s.AddResultGrid(std::move(set), columns, longest); });
@@ -174,6 +196,7 @@ void TProcess::ReadSet(db::Cursor& cursor) {
         if (!cursor.fetchRowset(rows)) break;
         const qint64 count = rows.rows;
         builder.Push(std::move(rows));
+        read += count;
         for (qint64 i = 0; i < count; ++i) Received();
       }
     } else {
@@ -181,6 +204,7 @@ void TProcess::ReadSet(db::Cursor& cursor) {
         CheckStop();
         if (!cursor.fetch()) break;
         builder.StoreRow([&](int j) { return cursor.cell(j); });
+        ++read;
         Received();
       }
     }
@@ -191,6 +215,7 @@ void TProcess::ReadSet(db::Cursor& cursor) {
   }
   handOver();
   builder.RethrowFailure();
+  return read;
 }
 
 void TProcess::Received() {

@@ -8,6 +8,7 @@
 // every run of the window goes through it. (Measured: the PostgreSQL driver took up to 40%
 // more processor time to fetch a large result in a thread other than the one that
 // connected.)
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QThread>
@@ -20,6 +21,7 @@
 #include "common/handoff.h"
 #include "db/cursor.h"
 #include "db/planbatch.h"
+#include "history/run.h"
 
 class TPlan;
 class TRunSink;
@@ -48,6 +50,9 @@ public:
   void Abandon() { m_abandoned = true; }
   // Lets the thread end once the run going on, if any, is over.
   void Finish();
+  // What the last run did, for the history (its text, start, time and statements; where it
+  // ran is the runner's to say). Between RunEnded and the next Run only.
+  history::Run TakeRecord() { return std::move(m_record); }
 
 signals:
   void RunEnded();
@@ -70,7 +75,9 @@ private:
   void ReadBatch(const Job& job);
   // Runs sql and reads what it gives; step: the plan step it is, whose plans it reads as such.
   void ReadStatement(const QString& sql, const db::PlanStep* step);
-  void ReadSet(db::Cursor& cursor);
+  // Returns the rows read.
+  qint64 ReadSet(db::Cursor& cursor);
+  void EndStatement(qint64 rows);
   void CountSet();
   // Plans (planrun.cpp).
   void ReadPlanBatch(const Job& job);
@@ -91,4 +98,8 @@ private:
   std::atomic<bool> m_sessionInDoubt{false};
   int m_sets = 0;
   qint32 m_received = 0; // rows and server messages of the batch
+  // The run's figures, kept by this thread during the run.
+  history::Run m_record;
+  QElapsedTimer m_runTime;
+  QElapsedTimer m_statementTime;
 };

@@ -182,9 +182,19 @@ void TResultPanel::ShowPanel(bool AShow, int maxHeight) {
     return;
   }
   show();
-  const bool single = CompList.size() == 1;
+  // One grid or plan, with only messages (a statement's figures) beside it, is shown whole like a
+  // grid alone: the messages keep their lines, the grid takes the rest of the panel.
+  QWidget* lone = nullptr;
+  int grids = 0;
+  for (QWidget* control : std::as_const(CompList))
+    if (qobject_cast<TResultGrid*>(control) || qobject_cast<TPlanView*>(control)) {
+      lone = control;
+      ++grids;
+    }
+  if (grids != 1) lone = nullptr;
   qint64 sum = 0;
   for (QWidget* control : std::as_const(CompList)) {
+    const bool single = CompList.size() == 1 || control == lone;
     int height = 0;
     if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
       height = MemoHeight(memo);
@@ -203,10 +213,10 @@ void TResultPanel::ShowPanel(bool AShow, int maxHeight) {
     FillPanel(control, single);
     sum = qMin<qint64>(sum + height, QWIDGETSIZE_MAX);
   }
+  if (lone) Stack()->setStretch(Stack()->count() - 1, 0);
   setFixedHeight(int(qMin<qint64>(sum, maxHeight)));
   emit Shown(true);
-  if (single && (qobject_cast<TResultGrid*>(CompList.first()) || qobject_cast<TPlanView*>(CompList.first())))
-    CompList.first()->setFocus();
+  if (lone) lone->setFocus();
 }
 
 bool TResultPanel::ControlMouseDown(QWidget* control, QMouseEvent* e) {

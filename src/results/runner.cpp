@@ -4,6 +4,7 @@
 
 #include "connection/connectionservice.h"
 #include "db/connection.h"
+#include "history/recorder.h"
 #include "results/process.h"
 
 TRunner::TRunner(TConnectionService& connection, TRunSink& sink, QObject* parent)
@@ -27,6 +28,9 @@ TProcess* TRunner::Start(const QString& sql, std::optional<db::PlanKind> plan) {
     m_process->start();
   }
   m_running = true;
+  m_server = m_connection.ServerName();
+  m_database = m_connection.DatabaseName();
+  m_login = m_connection.LoginName();
   m_process->Run(sql, m_connection.SessionConnectionString(), m_inDoubt, plan);
   return m_process;
 }
@@ -38,6 +42,13 @@ void TRunner::Stop() {
 void TRunner::Finished() {
   m_inDoubt = m_process->SessionInDoubt();
   m_running = false;
+  if (history::Recorder* recorder = history::Recorder::instance()) {
+    history::Run run = m_process->TakeRecord();
+    run.server = m_server;
+    run.database = m_database;
+    run.login = m_login;
+    recorder->record(std::move(run));
+  }
   if (m_dropPending) DropSession();
   emit RunEnded();
 }

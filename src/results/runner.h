@@ -50,4 +50,6 @@ private:
   bool m_running = false;
   bool m_dropPending = false;
   bool m_inDoubt = false;
+  // Where the run going on runs, for the history.
+  QString m_server, m_database, m_login;
 };

@@ -28,6 +28,12 @@ public:
   // longest text seen.
   virtual void AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
                              const std::vector<qsizetype>& longest) = 0;
+  // A statement ended: the rows it returned or affected (-1: the server gave no count) and
+  // the time since the statement before it ended. After its result set, if it had one.
+  virtual void ShowStatementDone(qint64 rows, qint64 elapsedMs) {
+    (void)rows;
+    (void)elapsedMs;
+  }
   // An execution plan, for a run that asked for plans; a sink that never asks takes none.
   virtual void AddPlan(std::unique_ptr<TPlan> /*plan*/) {}
   // The batch ended without error.

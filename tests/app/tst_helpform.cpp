@@ -30,6 +30,7 @@ const QList<Section> kSections = {
       {"Ctrl+Shift", "Выбор окна запроса"},
       {"Ctrl+`", "Переход в главное окно"},
       {"Ctrl+F1", "Переход к таблицам"},
+      {"Ctrl+H", "История запросов"},
       {"Ctrl+Alt+'", "Показать все дочерние окна"}}},
     {"Список объектов",
      {{"Esc", "Прервать загрузку списка объектов"},
@@ -178,7 +179,7 @@ private slots:
     QVERIFY(html.contains("<h3><font color=\"#0000ff\">Горячие клавиши</font></h3>"));
     QCOMPARE(html.count("<h4 align=\"center\">"), 7);
     QCOMPARE(html.count("<table align=\"center\" width=\"500\" border=\"1\" cellspacing=\"1\" cellpadding=\"1\">"), 7);
-    QCOMPARE(html.count("<td><b><font color=\"#006666\">"), 93);
+    QCOMPARE(html.count("<td><b><font color=\"#006666\">"), 94);
   }
 
   void window() {

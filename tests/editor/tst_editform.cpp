@@ -80,8 +80,8 @@ QRect pixelsOf(const QImage& image, const QRect& within, QRgb colour) {
   return box;
 }
 
-// What the result panel shows, one line a control: "a: 11" for a grid's one column and
-// row, a memo's text.
+// The grids of the result panel, one line each: "a: 11" for a grid's one column and row;
+// which text ran is what the grids tell (the memos hold only the statements' figures).
 QStringList shownResults(TEditForm* w) {
   QStringList out;
   for (QWidget* control : std::as_const(w->Panel->CompList)) {
@@ -89,8 +89,6 @@ QStringList shownResults(TEditForm* w) {
       QStringList cells;
       for (int c = 0; c < grid->Model()->columnCount(); ++c) cells << grid->Model()->VTGetText(0, c);
       out << grid->RecList().ColList.join(',') + ": " + cells.join('|');
-    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
-      out << memo->toPlainText();
     }
   }
   return out;

@@ -7,16 +7,17 @@ src=${1:?usage: check-layers.sh SRC_DIR}
 declare -A may=(
   [platform]="platform"
   [common]="common platform"
+  [history]="history common platform"
   [db]="db common platform"
   [connection]="connection db common platform"
   [catalogue]="catalogue connection db common platform"
   [compare]="compare catalogue connection db common platform"
-  [results]="results connection db common platform"
+  [results]="results history connection db common platform"
   [viewer]="viewer common platform"
-  [tables]="tables results catalogue connection db common platform"
-  [editor]="editor viewer results catalogue connection db common platform"
-  [compareform]="compareform compare editor viewer results catalogue connection db common platform"
-  [app]="app compareform compare editor tables viewer results catalogue connection db common platform"
+  [tables]="tables results history catalogue connection db common platform"
+  [editor]="editor viewer results history catalogue connection db common platform"
+  [compareform]="compareform compare editor viewer results history catalogue connection db common platform"
+  [app]="app compareform compare editor tables viewer results history catalogue connection db common platform"
 )
 
 status=0

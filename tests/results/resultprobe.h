@@ -17,12 +17,17 @@
 
 namespace probe {
 
+// The figures a statement of one row leaves in the memo, as Describe shows them.
+inline const QString kOneRow = QStringLiteral("green: Строк: 1 (t)");
+
 // "green: line|line", "red: text", "grid a,b: 1|x; 2|null" (cells as shown).
 inline QString Describe(QWidget* control) {
   if (auto* memo = qobject_cast<QPlainTextEdit*>(control)) {
     const QColor c = memo->palette().color(QPalette::Text);
     const QString colour = c == QColor(0xFF, 0, 0) ? "red" : c == QColor(0, 0x80, 0) ? "green" : c.name();
-    return colour + ": " + memo->toPlainText().split('\n').join('|');
+    // A statement's time differs from run to run: "Строк: 2 (0,015 с)" reads "Строк: 2 (t)".
+    static const QRegularExpression time(QStringLiteral("\\(\\d[\\d ]*,\\d{3} с\\)"));
+    return colour + ": " + memo->toPlainText().replace(time, QStringLiteral("(t)")).split('\n').join('|');
   }
   auto* grid = qobject_cast<TResultGrid*>(control);
   if (!grid) return "?";

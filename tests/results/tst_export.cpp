@@ -135,7 +135,8 @@ private slots:
     pressShiftF4(w);
     QCOMPARE(opener.opened.size(), 1);
     const Sheet s = readBack(opener.opened.first());
-    QCOMPARE(s.maxRow, 9);
+    QCOMPARE(s.maxRow, 11); // the grid's figures follow it as a memo block
+    QVERIFY2(s.brief("A11").startsWith("s Строк: 4 ("), qPrintable(s.brief("A11")));
     QCOMPARE(s.brief("A1"), "-");
     QCOMPARE(s.brief("A2"), "s NOTICE: one @");
     QCOMPARE(s.brief("A3"), "s NOTICE: two @");

@@ -89,12 +89,12 @@ private slots:
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QList<int>>("gridRows"); // rows each grid is made high for; -1 for a memo
     QTest::addColumn<bool>("cappedAtTwoThirds");
-    QTest::newRow("one small grid") << "select g from generate_series(1, 5) g" << QList<int>{5} << false;
-    QTest::newRow("one tall grid") << "select g from generate_series(1, 1000) g" << QList<int>{1000} << true;
+    QTest::newRow("one small grid") << "select g from generate_series(1, 5) g" << QList<int>{5, -1} << false;
+    QTest::newRow("one tall grid") << "select g from generate_series(1, 1000) g" << QList<int>{1000, -1} << true;
     QTest::newRow("three grids of 100 rows")
         << "select g from generate_series(1, 100) g; select g from generate_series(1, 100) g;"
            "select g from generate_series(1, 100) g"
-        << QList<int>{16, 16, 16} << true;
+        << QList<int>{16, -1, 16, -1, 16, -1} << true;
   }
   void heights() {
     QFETCH(QString, sql);
@@ -103,17 +103,23 @@ private slots:
     QVERIFY(Run(m_w, sql));
     QCOMPARE(m_w->Panel->CompList.size(), gridRows.size());
     int sum = 0;
-    for (int i = 0; i < gridRows.size(); ++i) sum += gridAt(m_w, i)->HeightFor(gridRows[i]);
+    int memos = 0;
+    for (int i = 0; i < gridRows.size(); ++i) {
+      if (gridRows[i] >= 0) sum += gridAt(m_w, i)->HeightFor(gridRows[i]);
+      else
+        memos += m_w->Panel->CompList[i]->minimumHeight(); // a statement's figures: fixed
+    }
+    sum += memos;
     const int twoThirds = m_w->MainPanel->height() * 2 / 3;
     QCOMPARE(m_w->Panel->height(), qMin(sum, twoThirds));
     QCOMPARE(m_w->Panel->height() == twoThirds, cappedAtTwoThirds);
     QTRY_VERIFY(m_w->Panel->widget()->height() > 0);
-    if (gridRows.size() == 1) {
-      // The single grid fills the panel and has the focus.
-      QCOMPARE(gridAt(m_w, 0)->height(), m_w->Panel->viewport()->height());
+    if (gridRows.size() == 2) {
+      // The single grid fills the panel but for its figures, and has the focus.
+      QCOMPARE(gridAt(m_w, 0)->height() + memos, m_w->Panel->viewport()->height());
       QVERIFY(gridAt(m_w, 0)->hasFocus());
     } else {
-      for (int i = 0; i < gridRows.size(); ++i) QCOMPARE(gridAt(m_w, i)->height(), gridAt(m_w, i)->HeightFor(16));
+      for (int i = 0; i < gridRows.size(); i += 2) QCOMPARE(gridAt(m_w, i)->height(), gridAt(m_w, i)->HeightFor(16));
       QVERIFY(m_w->Panel->verticalScrollBar()->maximum() > 0);
     }
   }
@@ -133,7 +139,7 @@ private slots:
     m_w->SynEdit->setText("select 7 as n");
     QTest::keyClick(memo, Qt::Key_E, Qt::ControlModifier);
     QTRY_VERIFY(!m_w->Process);
-    QCOMPARE(Describe(m_w), QStringList{"grid n: 7"});
+    QCOMPARE(Describe(m_w), (QStringList{"grid n: 7", "green: Строк: 1 (t)"}));
     QVERIFY(Run(m_w, "do $$ begin raise notice 'x'; end $$"));
     QTest::keyClick(m_w->Panel->CompList.value(0), Qt::Key_Escape, Qt::ShiftModifier);
     QVERIFY(m_w->Panel->CompList.isEmpty());
@@ -148,8 +154,9 @@ private slots:
     QTest::newRow("one message alone") << notices(1) << 0 << 1;
     QTest::newRow("two messages alone") << notices(2) << 0 << 2;
     QTest::newRow("sixteen messages alone") << notices(16) << 0 << 16;
-    QTest::newRow("a message under a grid") << "select 1 as a; " + notices(1) << 1 << 1;
-    QTest::newRow("two messages between grids") << "select 1 as a; " + notices(2) + "; select 2 as b" << 1 << 2;
+    // Under a grid, its figures come first.
+    QTest::newRow("a message under a grid") << "select 1 as a; " + notices(1) << 1 << 2;
+    QTest::newRow("two messages between grids") << "select 1 as a; " + notices(2) + "; select 2 as b" << 1 << 3;
   }
   void shortMemosShowEveryLine() {
     QFETCH(QString, sql);
@@ -196,9 +203,16 @@ private slots:
     QPointer<QWidget> first = m_w->Panel->CompList[0];
     QTest::mouseClick(gridAt(m_w, 0)->viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, {5, 5});
     QTRY_VERIFY(!first);
+    QCOMPARE(Describe(m_w), (QStringList{"green: Строк: 1 (t)", "grid b: 2", "green: Строк: 1 (t)"}));
+    // The figures go the same way; the grid left alone fills the panel and has the focus.
+    for (int i : {2, 0}) {
+      auto* memo = qobject_cast<QPlainTextEdit*>(m_w->Panel->CompList[i]);
+      QVERIFY(memo);
+      QTest::mouseClick(memo->viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, {5, 5});
+    }
     QCOMPARE(Describe(m_w), QStringList{"grid b: 2"});
     QVERIFY(gridAt(m_w, 0)->hasFocus());
-    QCOMPARE(gridAt(m_w, 0)->height(), m_w->Panel->viewport()->height());
+    QTRY_COMPARE(gridAt(m_w, 0)->height(), m_w->Panel->viewport()->height());
     // A plain click removes nothing; Ctrl+Alt+click on the last control closes the panel.
     QTest::mouseClick(gridAt(m_w, 0)->viewport(), Qt::LeftButton, Qt::ControlModifier, {5, 5});
     QCOMPARE(m_w->Panel->CompList.size(), 1);
@@ -227,6 +241,9 @@ private slots:
   // hover, a click sorts and a right click opens the header menu. The events go through the
   // window, which hands them to the widget under the pointer, as a user's do.
   void hintLetsTheTitleBeClicked() {
+    // Within the screen: a menu that the screen's edge pushes back under the pointer is
+    // closed by the click's own release.
+    m_w->resize(1000, 700);
     QVERIFY(Run(m_w, "select 'x'::text as t, 1 as n, 2 as m"));
     TResultGrid* grid = gridAt(m_w, 0);
     QWindow* window = m_w->window()->windowHandle();
@@ -246,6 +263,7 @@ private slots:
       QTRY_VERIFY(menu->isVisible());
       menu->close();
     }
+    m_w->resize(1000, 900);
   }
 
   void columnWidths() {

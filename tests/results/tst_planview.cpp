@@ -39,9 +39,10 @@ class TestPlanView : public QObject {
   TEditForm* m_w = nullptr;
   QString m_db;
 
+  // The table's rows, as the count's grid shows them (its figures line left out).
   QString count() {
     if (!probe::Run(m_w, "select count(*) as n from t")) return "still running";
-    return probe::Describe(m_w).join(" / ");
+    return probe::Describe(m_w).value(0);
   }
 
 private slots:
@@ -150,7 +151,7 @@ private slots:
     QCOMPARE(describe(m_w), (QStringList{"plan План 1 (фактический): ModifyTable (Insert) [t], Result", kUndone,
                                          "red: Выполнение прервано пользователем"}));
     QVERIFY(probe::Run(m_w, "select transaction_timestamp() <> statement_timestamp() as in_transaction"));
-    QCOMPARE(probe::Describe(m_w), QStringList{"grid in_transaction: False"});
+    QCOMPARE(probe::Describe(m_w), (QStringList{"grid in_transaction: False", probe::kOneRow}));
     QCOMPARE(count(), QString("grid n: 1000"));
   }
 
@@ -193,7 +194,7 @@ private slots:
     QVERIFY(press(w, "select * from o", kActual));
     QCOMPARE(w->Panel->CompList.size(), 2);
     QVERIFY(probe::Run(w, "select count(*) as n from o"));
-    QCOMPARE(probe::Describe(w), QStringList{"grid n: 0"});
+    QCOMPARE(probe::Describe(w), (QStringList{"grid n: 0", probe::kOneRow}));
   }
 
   // Enter shows the plan's text laid out in the value viewer; Ctrl+S saves the text as the

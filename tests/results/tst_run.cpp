@@ -18,6 +18,7 @@ namespace {
 
 const QString kNoResults = "green: The command completed with no results returned";
 const QString kStopped = "red: Выполнение прервано пользователем";
+using probe::kOneRow;
 
 // Records the run-state panel as every step of a run leaves it: each step reaches the
 // window as one call from the worker, and the panel is read before the next one runs.
@@ -84,31 +85,36 @@ private slots:
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("two selects") << "select 1 as a; select 'x' as b, 2 as c"
-                                 << QStringList{"grid a: 1", "grid b,c: x|2"};
+                                 << QStringList{"grid a: 1", kOneRow, "grid b,c: x|2", kOneRow};
     QTest::newRow("messages around grids")
         << "do $$ begin raise notice 'one'; raise notice 'two'; end $$;\n"
            "select 1 as a;\n"
            "do $$ begin raise notice 'three'; end $$;"
-        << QStringList{"green: NOTICE: one|NOTICE: two", "grid a: 1", "green: NOTICE: three"};
-    QTest::newRow("update alone") << "create temp table u(x int); update u set x = 1" << QStringList{kNoResults};
-    QTest::newRow("empty result") << "select 1 as a, 'b' as b where false" << QStringList{"grid a,b:"};
+        << QStringList{"green: NOTICE: one|NOTICE: two", "grid a: 1", "green: Строк: 1 (t)|NOTICE: three"};
+    // The figures say what there is to say; the words for no results come only without them.
+    QTest::newRow("update alone") << "create temp table u(x int); update u set x = 1"
+                                  << QStringList{"green: Строк: 0 (t)|Строк: 0 (t)"};
+    QTest::newRow("no count at all") << "do $$ begin end $$" << QStringList{kNoResults};
+    QTest::newRow("empty result") << "select 1 as a, 'b' as b where false"
+                                  << QStringList{"grid a,b:", "green: Строк: 0 (t)"};
     QTest::newRow("char trimmed, nulls")
         << "select 'ab'::char(10) as c, null::varchar(5) as v, null::int as i, 'x  '::text as t"
-        << QStringList{"grid c,v,i,t: ab||null|x"};
+        << QStringList{"grid c,v,i,t: ab||null|x", kOneRow};
     QTest::newRow("syntax error first") << "selec 1; select 2 as a"
                                         << QStringList{"red: ERROR: syntax error at or near \"selec\""};
     QTest::newRow("error in the third statement")
         << "select 1 as a; select 2 as b; select 1/0; select 3 as c"
-        << QStringList{"grid a: 1", "grid b: 2", "red: ERROR: division by zero"};
+        << QStringList{"grid a: 1", kOneRow, "grid b: 2", kOneRow, "red: ERROR: division by zero"};
     // The session fetches in blocks: its driver declares a cursor around the statement and
     // appends the first fetch, which a closing line comment must not swallow.
-    QTest::newRow("closing line comment")
-        << "select pg_sleep(0) as s, generate_series(1, 2) as g -- w1" << QStringList{"grid s,g: |1; |2"};
-    QTest::newRow("line comments between statements")
-        << "select 1 as a -- first\n;\n-- second\nselect 2 as b -- last" << QStringList{"grid a: 1", "grid b: 2"};
+    QTest::newRow("closing line comment") << "select pg_sleep(0) as s, generate_series(1, 2) as g -- w1"
+                                          << QStringList{"grid s,g: |1; |2", "green: Строк: 2 (t)"};
+    QTest::newRow("line comments between statements") << "select 1 as a -- first\n;\n-- second\nselect 2 as b -- last"
+                                                      << QStringList{"grid a: 1", kOneRow, "grid b: 2", kOneRow};
     QTest::newRow("long value cut")
         << "select repeat('ab', 200) as t, repeat('x', 10 * 1024 * 1024) as big"
-        << QStringList{"grid t,big: " + QString("ab").repeated(150) + " <...>|" + QString(300, 'x') + " <...>"};
+        << QStringList{"grid t,big: " + QString("ab").repeated(150) + " <...>|" + QString(300, 'x') + " <...>",
+                       kOneRow};
   }
   void batches() {
     QFETCH(QString, sql);
@@ -126,8 +132,9 @@ private slots:
     for (int i = 1; i <= 101; ++i) batch << QString("select %1 as n").arg(i);
     QVERIFY(Run(w, batch.join(";\n")));
     const QStringList shown = Describe(w);
-    QCOMPARE(shown.size(), 101);
-    QCOMPARE(shown[99], "grid n: 100");
+    QCOMPARE(shown.size(), 201);
+    QCOMPARE(shown[198], "grid n: 100");
+    QCOMPARE(shown[199], kOneRow);
     QCOMPARE(shown.last(), "red: Превышено максимальное число наборов данных.");
   }
 
@@ -158,7 +165,7 @@ private slots:
     w->SynEdit->setFocus();
     QTest::keyClick(w->SynEdit, Qt::Key_E, Qt::ControlModifier);
     QTRY_VERIFY(!w->Process);
-    QCOMPARE(Describe(w), QStringList{"grid second: 2"});
+    QCOMPARE(Describe(w), (QStringList{"grid second: 2", kOneRow}));
   }
 
   void keysWhileRunningAndIdle() {
@@ -181,7 +188,7 @@ private slots:
     // A running window refuses to close.
     QVERIFY(!w->close());
     QTRY_VERIFY(!w->Process);
-    QCOMPARE(Describe(w), QStringList{"grid s,a: |1"});
+    QCOMPARE(Describe(w), (QStringList{"grid s,a: |1", kOneRow}));
     QVERIFY(w->actSQLExecute->isEnabled());
     QVERIFY(!w->actSQLStop->isEnabled());
   }
@@ -196,10 +203,10 @@ private slots:
     QTest::keyClick(w->SynEdit, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 5000);
     QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
-    QCOMPARE(Describe(w), (QStringList{"grid a: 1", kStopped}));
+    QCOMPARE(Describe(w), (QStringList{"grid a: 1", kOneRow, kStopped}));
     // The session stays usable.
     QVERIFY(Run(w, "select 2 as b"));
-    QCOMPARE(Describe(w), QStringList{"grid b: 2"});
+    QCOMPARE(Describe(w), (QStringList{"grid b: 2", kOneRow}));
   }
 
   void escDuringAFetchKeepsTheRowsRead() {
@@ -234,7 +241,7 @@ private slots:
     TEditForm* b = newWindow();
     QVERIFY(Run(a, "create temp table mine(x int); insert into mine values (7)"));
     QVERIFY(Run(a, "select x from mine"));
-    QCOMPARE(Describe(a), QStringList{"grid x: 7"});
+    QCOMPARE(Describe(a), (QStringList{"grid x: 7", kOneRow}));
     QVERIFY(Run(b, "select x from mine"));
     QVERIFY(Describe(b).value(0).startsWith("red: ERROR: relation \"mine\" does not exist"));
     // Connecting again drops the sessions.
@@ -271,7 +278,7 @@ private slots:
     QVERIFY(Describe(w->Panel->CompList[1]).startsWith("red: "));
     // The window stays usable: the next run connects anew.
     QVERIFY(Run(w, "select 5 as a"));
-    QCOMPARE(Describe(w), QStringList{"grid a: 5"});
+    QCOMPARE(Describe(w), (QStringList{"grid a: 5", kOneRow}));
   }
 
   void destroyingARunningWindow() {
@@ -321,7 +328,8 @@ private slots:
     connectTo(testenv::sqliteConnectionString(file));
     TEditForm* w = newWindow();
     QVERIFY(Run(w, "select id, name from t order by id; select count(*) as c from t; select * from nowhere"));
-    QCOMPARE(Describe(w), (QStringList{"grid id,name: 1|one; 2|", "grid c: 2", "red: no such table: nowhere (1)"}));
+    QCOMPARE(Describe(w), (QStringList{"grid id,name: 1|one; 2|", "green: Строк: 2 (t)", "grid c: 2", kOneRow,
+                                       "red: no such table: nowhere (1)"}));
     connectTo(testenv::pgConnectionString(m_db));
   }
 };

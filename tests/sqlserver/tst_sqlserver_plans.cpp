@@ -82,7 +82,7 @@ private slots:
       QVERIFY2(shown.last().startsWith("plan "), qPrintable(shown.join('\n')));
     }
     QVERIFY(probe::Run(m_w, "select 1 as one"));
-    QCOMPARE(Describe(m_w), QStringList{"grid one: 1"});
+    QCOMPARE(Describe(m_w), (QStringList{"grid one: 1", probe::kOneRow}));
   }
 
   void escWhileAnActualPlanRuns() {
@@ -97,7 +97,7 @@ private slots:
     QCOMPARE(Describe(m_w), QStringList{"red: Выполнение прервано пользователем"});
     if (testenv::sqlServerIsStandin()) QCOMPARE(batchesSince(offset).last(), QString("'SET STATISTICS XML OFF'"));
     QVERIFY(probe::Run(m_w, "select 1 as one"));
-    QCOMPARE(Describe(m_w), QStringList{"grid one: 1"});
+    QCOMPARE(Describe(m_w), (QStringList{"grid one: 1", probe::kOneRow}));
   }
 
   // A real server plans each statement; an actual plan comes after the statement's rows.

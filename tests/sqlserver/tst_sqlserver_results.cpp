@@ -53,13 +53,13 @@ private slots:
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("print around result sets")
         << "print 'начало'\nselect id from customers where id <= 2 order by id\nprint 'между'\nselect 1 as one"
-        << QStringList{"green: начало", "grid id: 1; 2", "green: между", "grid one: 1"};
+        << QStringList{"green: начало", "grid id: 1; 2", "green: Строк: 2 (t)|между", "grid one: 1", probe::kOneRow};
     QTest::newRow("raiserror with and without nowait")
         << "raiserror('сразу', 0, 1) with nowait\nselect 2 as b\nraiserror('потом', 10, 1)"
-        << QStringList{"green: сразу", "grid b: 2", "green: потом"};
+        << QStringList{"green: сразу", "grid b: 2", "green: Строк: 1 (t)|потом"};
     // An error ends the window's run: its memo comes last.
     QTest::newRow("error mid-batch") << "select 1 as a\nraiserror('сбой', 16, 1)\nselect 3 as c"
-                                     << QStringList{"grid a: 1", "red: сбой"};
+                                     << QStringList{"grid a: 1", probe::kOneRow, "red: сбой"};
     QTest::newRow("no results") << "set nocount on\nupdate event_log set kind = kind where 1 = 0"
                                 << QStringList{"green: The command completed with no results returned"};
   }
@@ -82,7 +82,7 @@ private slots:
     QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(Describe(w), (QStringList{"green: ждём", "red: Выполнение прервано пользователем"}));
     QVERIFY(Run(w, "select 2 as b"));
-    QCOMPARE(Describe(w), QStringList{"grid b: 2"});
+    QCOMPARE(Describe(w), (QStringList{"grid b: 2", probe::kOneRow}));
   }
 
   // Each column of the type samples as the grid shows it, as the rows are copied and as the
@@ -92,7 +92,8 @@ private slots:
     TEditForm* w = newWindow();
     QVERIFY(Run(w, "select * from type_samples order by id"));
     const QStringList shown = Describe(w);
-    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[1], QString("green: Строк: 3 (t)"));
     QVERIFY2(shown[0].startsWith("grid id,i,bi,b,nv,nvmax,v,dt,dt2,d,t,dec,num,f,re,vb,vbmax,g,si,ti,m,nc,c: "),
              qPrintable(shown[0]));
     QStringList rows = shown[0].section(": ", 1).split("; ");
