@@ -1,7 +1,6 @@
 #include "app/mainform.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
@@ -17,6 +16,7 @@
 #include "app/icons.h"
 #include "catalogue/cataloguepanel.h"
 #include "common/colors.h"
+#include "common/eventpump.h"
 #include "common/uiutils.h"
 #include "connection/connectform.h"
 #include "editor/editform.h"
@@ -59,7 +59,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName(QStringLiteral("Splitter"));
-  CataloguePanel = new TCataloguePanel(Catalogue, Connection, splitter);
+  CataloguePanel = new TCataloguePanel(CatalogueLoad, Connection, splitter);
   auto* panelEdit = new QWidget(splitter);
   panelEdit->setObjectName(QStringLiteral("PanelEdit"));
   auto* editLayout = new QVBoxLayout(panelEdit);
@@ -75,7 +75,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   EditForm = new TEditForm(Connection, this, true);
   ViewCellForm = new TViewCellForm(this);
   ObjListForm = new TObjListForm(Catalogue, this);
-  TableForm = new TTableForm(Catalogue, Connection, this);
+  TableForm = new TTableForm(CatalogueLoad, Connection, this);
   CreateWindowList();
   WireResults(EditForm);
   editLayout->addWidget(EditForm);
@@ -113,9 +113,10 @@ void TMainForm::WireCatalogue() {
     ShowDefinition(nullptr);
     actShowTables->setEnabled(false);
   });
-  connect(panel, &TCataloguePanel::FreezeRequested, this, &TMainForm::FreezeForm);
+  connect(&CatalogueLoad, &TCatalogueLoad::FreezeRequested, this, &TMainForm::FreezeForm);
   connect(panel, &TCataloguePanel::RunCodeBuilt, this, &TMainForm::NewEditFormWithText);
-  connect(panel, &TCataloguePanel::Loaded, this, [this](bool empty) {
+  // After the panel has shown the tree (it heard Loaded first).
+  connect(&CatalogueLoad, &TCatalogueLoad::Loaded, this, [this](bool empty) {
     ObjListForm->SetRowCounts(int(Catalogue.TableList.size()), int(Catalogue.PrcList.size()));
     // The tables window comes forward, with the focus, when the load found tables and
     // nothing for the tree.
@@ -136,7 +137,7 @@ void TMainForm::WireCatalogue() {
   connect(actRefresh, &QAction::triggered, panel, &TCataloguePanel::actRefreshExecute);
   connect(actOpen, &QAction::triggered, panel, &TCataloguePanel::actOpenExecute);
   connect(actSave, &QAction::triggered, panel, &TCataloguePanel::actSaveExecute);
-  connect(actStopLoading, &QAction::triggered, panel, &TCataloguePanel::StopLoading);
+  connect(actStopLoading, &QAction::triggered, &CatalogueLoad, &TCatalogueLoad::RequestStop);
   connect(actCompare, &QAction::triggered, this, &TMainForm::actCompareExecute);
   connect(panel, &TCataloguePanel::ListSourceChanged, this,
           [this] { actCompare->setEnabled(CataloguePanel->ListSource() != TCataloguePanel::TListSource::None); });
@@ -330,7 +331,7 @@ void TMainForm::StopQueriesAtExit() {
   // The workers hand their steps to this thread, so keep serving events while waiting.
   QElapsedTimer t;
   t.start();
-  while (IsActiveQuery() && t.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  while (IsActiveQuery() && t.elapsed() < 1000) ServePendingEvents(50);
   if (!IsActiveQuery()) return;
   platform::ui().message(this, QStringLiteral("Выход"),
                          QStringLiteral("Невозможно прервать соединение. Программа будет завершена аварийно."),
@@ -395,10 +396,9 @@ void TMainForm::mnNewEditClick() {
 }
 
 void TMainForm::WireTables() {
-  connect(CataloguePanel, &TCataloguePanel::TablesLoaded, this, [this] {
-    TableForm->LoadTblList();
-    actShowTables->setEnabled(!Catalogue.TableList.empty());
-  });
+  // The tables window shows the list by itself (it heard TablesLoaded first).
+  connect(&CatalogueLoad, &TCatalogueLoad::TablesLoaded, this,
+          [this] { actShowTables->setEnabled(!Catalogue.TableList.empty()); });
   // The panel says Cleared before it frees the list.
   connect(CataloguePanel, &TCataloguePanel::Cleared, TableForm, &TTableForm::ClearContent);
   connect(actShowTables, &QAction::triggered, this, &TMainForm::actShowTablesExecute);

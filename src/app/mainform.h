@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogueload.h"
 #include "connection/connectionservice.h"
 
 class QAction;
@@ -40,6 +41,8 @@ public:
   // The program's connection (DB) and catalogue (PrcList, PrcDict, Filter).
   TConnectionService Connection;
   TCatalogue Catalogue;
+  // The catalogue's loads and their stop (Esc); the panel and the tables window listen.
+  TCatalogueLoad CatalogueLoad{Catalogue, Connection};
 
   // Long-lived windows and panels, created once with the main window.
   TCataloguePanel* CataloguePanel = nullptr;

@@ -1,10 +1,8 @@
 // The main window's "Сравнить": which two lists, reading the other one, the compare window.
-#include <QApplication>
 #include <QWindow>
 
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
-#include "common/statuspanels.h"
 #include "compare/sideload.h"
 #include "compareform/compareform.h"
 #include "editor/editform.h"
@@ -70,37 +68,19 @@ TCompareForm* TMainForm::CompareShownWith(const QString& fileName) {
 std::unique_ptr<TCompareSide> TMainForm::ReadServerSide() {
   if (!Connection.CheckConnect(this)) return nullptr;
   TCatalogue other;
-  // Runs aside while this window paints and takes Esc, as the catalogue's own load does.
-  other.Blocking = Catalogue.Blocking;
-  Catalogue.FStopLoading = false;
-  StatusPanels* status = CataloguePanel->MainStatusBar;
-  QString error;
+  TCatalogueLoad::TOutcome outcome;
   {
     platform::CursorGuard wait(platform::CursorGuard::Sql);
-    FreezeForm(true);
-    status->setPanelText(1, QStringLiteral("Получение списка объектов из БД..."));
-    status->repaint();
-    try {
-      other.Load(Connection.DB, Connection.LoadOptions.Kinds(), [&](qsizetype count) {
-        status->setPanelText(1, QStringLiteral("Загружено объектов: %1").arg(count));
-        QApplication::processEvents();
-        // Esc reaches the main catalogue's stop; this load ends at the next row.
-        other.FStopLoading = Catalogue.FStopLoading;
-      });
-    } catch (const std::exception& e) {
-      error = QString::fromUtf8(e.what());
-      if (error.isEmpty()) error = QStringLiteral(" ");
-    }
-    FreezeForm(false);
+    outcome = CatalogueLoad.ReadServerInto(other);
     CataloguePanel->ShowStatusBarInfo();
   }
-  if (Catalogue.FStopLoading) {
+  if (outcome.Kind == TCatalogueLoad::TOutcome::Stopped) {
     platform::ui().message(this, QStringLiteral("Загрузка"), QStringLiteral("Загрузка прервана пользователем."),
                            QMessageBox::Information);
     return nullptr;
   }
-  if (!error.isEmpty()) {
-    platform::showError(this, QStringLiteral("Ошибка при загрузке объектов базы данных:"), error);
+  if (outcome.Kind == TCatalogueLoad::TOutcome::Failed) {
+    platform::showError(this, QStringLiteral("Ошибка при загрузке объектов базы данных:"), outcome.Error);
     return nullptr;
   }
   auto side = std::make_unique<TCompareSide>();

@@ -14,21 +14,21 @@ void TCatalogue::Clear() {
   TableList.clear();
 }
 
-void TCatalogue::Load(db::Connection& connection, const db::CatalogueKinds& kinds, const Progress& progress) {
-  FStopLoading = false;
+void TCatalogue::Load(db::Connection& connection, const db::CatalogueKinds& kinds, const Progress& progress,
+                      const StopRequested& stop) {
   catalogue::LoadHooks hooks;
-  hooks.stopRequested = [this] { return FStopLoading; };
+  hooks.stopRequested = stop;
   hooks.every200 = progress;
   hooks.blocking = Blocking;
   catalogue::ReadEntries(connection, kinds, PrcList, PrcDict, hooks);
   Owners = catalogue::ReadOwners(connection, kinds, hooks);
 }
 
-void TCatalogue::LoadTables(db::Connection& connection, bool tables, bool views, bool system,
-                            const Progress& progress) {
+void TCatalogue::LoadTables(db::Connection& connection, bool tables, bool views, bool system, const Progress& progress,
+                            const StopRequested& stop) {
   TableList.clear();
   catalogue::LoadHooks hooks;
-  hooks.stopRequested = [this] { return FStopLoading; };
+  hooks.stopRequested = stop;
   hooks.every200 = progress;
   hooks.blocking = Blocking;
   catalogue::ReadTables(connection, {tables, views, system}, TableList, hooks);

@@ -21,9 +21,9 @@
 #include <optional>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogueload.h"
 #include "catalogue/prctreemodel.h"
 #include "catalogue/runcode.h"
-#include "common/background.h"
 #include "common/statuspanels.h"
 #include "common/uiutils.h"
 #include "connection/connectionservice.h"
@@ -126,26 +126,23 @@ void ExpandNode(QTreeView* vt, TPrcTreeModel* model, const QModelIndex& node, st
 
 } // namespace
 
-TCataloguePanel::TCataloguePanel(TCatalogue& catalogue, TConnectionService& connection, QWidget* parent)
-    : QWidget(parent), Catalogue(catalogue), m_connection(connection) {
+TCataloguePanel::TCataloguePanel(TCatalogueLoad& load, TConnectionService& connection, QWidget* parent)
+    : QWidget(parent), Catalogue(load.Catalogue), m_load(load), m_connection(connection) {
   setObjectName(QStringLiteral("PanelLeft"));
-  // A statement the server holds up must not freeze the window: it runs aside while this
-  // thread paints and takes Esc. The window is frozen meanwhile, so that nothing else
-  // reaches the connection: a load freezes it itself, a short lookup is over before a
-  // freeze would show, and a long one freezes it here.
-  Catalogue.Blocking = [this](const std::function<void()>& call) {
-    if (m_frozen) return RunAside(call);
-    QPointer<QWidget> focused;
-    RunAside(call, [&](bool held) {
-      if (held) focused = QApplication::focusWidget();
-      emit FreezeRequested(held);
-      if (!held && focused) focused->setFocus();
-    });
-  };
   CreateMenus();
   CreateControls();
   SetupNameBox();
   BookmarksLoad();
+  // Made before the window wires the load, so the tree is in place before anyone else hears
+  // of Loaded.
+  connect(&m_load, &TCatalogueLoad::StageStarted, this, [this](const QString& text) {
+    MainStatusBar->setPanelText(1, text);
+    MainStatusBar->repaint();
+  });
+  connect(&m_load, &TCatalogueLoad::Progress, this,
+          [this](const QString& text) { MainStatusBar->setPanelText(1, text); });
+  connect(&m_load, &TCatalogueLoad::EntriesLoaded, this, &TCataloguePanel::FillOwners);
+  connect(&m_load, &TCatalogueLoad::Loaded, this, &TCataloguePanel::ShowLoaded);
   connect(&m_connection, &TConnectionService::Changed, this, [this] {
     MainStatusBar->update();
     MenuPrcVTPopup();
@@ -379,76 +376,30 @@ void TCataloguePanel::FillOwners() {
   SetComboWidth(cbOwner);
 }
 
-void TCataloguePanel::StopLoading() {
-  Catalogue.FStopLoading = true;
-  // A statement the server is still working on ends at once.
-  if (m_connection.IsOpen()) m_connection.DB.cancel();
-}
-
 void TCataloguePanel::LoadObjList() {
   if (!m_connection.CheckConnect(this)) return;
   ClearContent();
   std::optional<platform::CursorGuard> wait(std::in_place, platform::CursorGuard::Sql);
-  MainStatusBar->setPanelText(1, QStringLiteral("Получение списка объектов из БД..."));
-  MainStatusBar->repaint();
-  // "Таблицы" and "Представления" are the tables window's to load.
-  const db::CatalogueKinds kinds = m_connection.LoadOptions.Kinds();
-  // A stop asked for in an earlier load is not this one's.
-  Catalogue.FStopLoading = false;
+  const TCatalogueLoad::TOutcome outcome = m_load.LoadServer();
+  if (outcome.Kind == TCatalogueLoad::TOutcome::Done) return;
+  ClearContent();
+  wait.reset();
+  if (outcome.Kind == TCatalogueLoad::TOutcome::Stopped)
+    platform::ui().message(this, QStringLiteral("Загрузка"), QStringLiteral("Загрузка прервана пользователем."),
+                           QMessageBox::Information);
+  else
+    platform::showError(this, QStringLiteral("Ошибка при загрузке объектов базы данных:"), outcome.Error);
+}
 
-  auto fail = [&](auto showBox) {
-    ClearContent();
-    emit FreezeRequested(false);
-    wait.reset();
-    showBox();
-  };
-  try {
-    if (kinds.procedures || kinds.functions) {
-      emit FreezeRequested(true);
-      Catalogue.Load(m_connection.DB, kinds, [this](qsizetype count) {
-        MainStatusBar->setPanelText(1, QStringLiteral("Загружено объектов: %1").arg(count));
-        // The window repaints, and Esc reaches the stop, between rows.
-        QApplication::processEvents();
-      });
-      FillOwners();
-      emit FreezeRequested(false);
-    }
-    // The tables window's list, once for both kinds.
-    const TLoadOptions& options = m_connection.LoadOptions;
-    if (options.LoadTable || options.LoadView) {
-      MainStatusBar->setPanelText(1, QStringLiteral("Загрузка таблиц..."));
-      MainStatusBar->repaint();
-      emit FreezeRequested(true);
-      Catalogue.LoadTables(m_connection.DB, options.LoadTable, options.LoadView, options.LoadSys,
-                           [](qsizetype) { QApplication::processEvents(); });
-      emit FreezeRequested(false);
-      emit TablesLoaded();
-    }
-
-    PrcModel->Reset(!m_connection.DB.dialect().dependenciesQuery().isEmpty());
-    const bool empty = Catalogue.PrcList.empty();
-    if (!empty) FocusNode(PrcModel->index(0, 0));
-    // The name-completion popup sizes its procedure and table lists here.
-    ShowStatusBarInfo();
-    // The tables window shows itself here when it holds tables and the tree holds none.
-    if (!empty) cbPrcName->setFocus();
-    m_listSource = TListSource::Server;
-    emit ListSourceChanged();
-    emit Loaded(empty);
-  } catch (const std::exception& e) {
-    // Esc either ends the load between rows (EStopOperation) or cancels the statement, whose
-    // error then only says so.
-    if (Catalogue.FStopLoading) {
-      fail([this] {
-        platform::ui().message(this, QStringLiteral("Загрузка"), QStringLiteral("Загрузка прервана пользователем."),
-                               QMessageBox::Information);
-      });
-    } else {
-      const QString message = QString::fromUtf8(e.what());
-      fail([&] { platform::showError(this, QStringLiteral("Ошибка при загрузке объектов базы данных:"), message); });
-    }
-  }
-  emit FreezeRequested(false);
+void TCataloguePanel::ShowLoaded(bool empty) {
+  PrcModel->Reset(!m_connection.DB.dialect().dependenciesQuery().isEmpty());
+  if (!empty) FocusNode(PrcModel->index(0, 0));
+  // The name-completion popup sizes its procedure and table lists here.
+  ShowStatusBarInfo();
+  // The tables window shows itself here when it holds tables and the tree holds none.
+  if (!empty) cbPrcName->setFocus();
+  m_listSource = TListSource::Server;
+  emit ListSourceChanged();
 }
 
 void TCataloguePanel::ClearContent() {
@@ -490,20 +441,13 @@ void TCataloguePanel::actRefreshExecute() {
 
 bool TCataloguePanel::ServerCall(const std::function<void()>& call, const std::function<void(const QString&)>& report) {
   if (m_frozen || !m_connection.CheckConnect(this)) return false;
-  QString error;
-  Catalogue.FStopLoading = false;
+  TCatalogueLoad::TOutcome outcome;
   {
     platform::CursorGuard wait(platform::CursorGuard::Sql);
-    try {
-      call();
-      return true;
-    } catch (const std::exception& e) {
-      error = QString::fromUtf8(e.what());
-    }
+    outcome = m_load.Call(call);
   }
-  // Stopped by the user (Esc): the cancel's error only says so.
-  if (!Catalogue.FStopLoading) report(error);
-  return false;
+  if (outcome.Kind == TCatalogueLoad::TOutcome::Failed) report(outcome.Error);
+  return outcome.Kind == TCatalogueLoad::TOutcome::Done;
 }
 
 bool TCataloguePanel::FindSubPrcs(TPrcInfo* info) {
@@ -516,21 +460,13 @@ void TCataloguePanel::mnReloadInfoClick() {
   // While a load or another re-read waits for the server (the docked editor's F5 still
   // reaches here), the connection is busy.
   if (!info || m_frozen || !m_connection.CheckConnect(this)) return;
-  QString error;
-  // Frozen while the server answers, so nothing else reaches the connection; the focus comes
-  // back where it was.
-  const QPointer<QWidget> focused = QApplication::focusWidget();
-  emit FreezeRequested(true);
-  try {
+  TCatalogueLoad::TOutcome outcome;
+  {
     platform::CursorGuard wait(platform::CursorGuard::Sql);
-    Catalogue.Reload(m_connection.DB, *info);
-  } catch (const std::exception& e) {
-    error = QString::fromUtf8(e.what());
+    outcome = m_load.Reread(*info);
   }
-  emit FreezeRequested(false);
-  if (focused) focused->setFocus();
-  if (!error.isEmpty()) {
-    platform::showError(this, QStringLiteral("Ошибка при обновлении объекта:"), error);
+  if (outcome.Kind != TCatalogueLoad::TOutcome::Done) {
+    platform::showError(this, QStringLiteral("Ошибка при обновлении объекта:"), outcome.Error);
     return;
   }
   PrcInfoChanged(info);
@@ -573,21 +509,14 @@ void TCataloguePanel::actOpenExecute() {
 
 void TCataloguePanel::SavePrcList(const QString& FileName) {
   platform::CursorGuard wait;
-  emit FreezeRequested(true);
   struct Restore {
     TCataloguePanel* panel;
-    ~Restore() {
-      panel->ShowStatusBarInfo();
-      emit panel->FreezeRequested(false);
-    }
+    ~Restore() { panel->ShowStatusBarInfo(); }
   } restore{this};
   // What the tree shows, in its order: rows hidden by the filter and callees stay out.
   std::vector<const TPrcInfo*> shown;
   for (int row = 0; row < PrcModel->rowCount(); ++row) shown.push_back(PrcModel->Entry(PrcModel->index(row, 0)));
-  TCatalogue::SaveFile(FileName, shown, [this](qsizetype count) {
-    MainStatusBar->setPanelText(1, QStringLiteral("Записано объектов: %1").arg(count));
-    QApplication::processEvents();
-  });
+  m_load.SaveFile(FileName, shown);
 }
 
 bool TCataloguePanel::LoadFromFile(const QString& FileName) {
@@ -596,27 +525,17 @@ bool TCataloguePanel::LoadFromFile(const QString& FileName) {
   std::optional<platform::CursorGuard> wait(std::in_place);
   edFile->setText(QFileInfo(FileName).absoluteFilePath());
   edFile->show();
-  MainStatusBar->setPanelText(1, QStringLiteral("Загрузка из файла..."));
-  MainStatusBar->repaint();
-  emit FreezeRequested(true);
-  try {
-    Catalogue.LoadFile(FileName, [this](qsizetype count) {
-      MainStatusBar->setPanelText(1, QStringLiteral("Загружено объектов: %1").arg(count));
-      QApplication::processEvents();
-    });
-  } catch (const std::exception& e) {
+  const TCatalogueLoad::TOutcome outcome = m_load.LoadFile(FileName);
+  if (outcome.Kind != TCatalogueLoad::TOutcome::Done) {
     ClearContent();
-    emit FreezeRequested(false);
     wait.reset();
-    platform::showError(this, QStringLiteral("Ошибка при загрузке файла:"), QString::fromUtf8(e.what()));
+    platform::showError(this, QStringLiteral("Ошибка при загрузке файла:"), outcome.Error);
     return false;
   }
-  FillOwners();
   // A file knows nothing of what its objects call: no expand buttons.
   PrcModel->Reset(false);
   if (!Catalogue.PrcList.empty()) FocusNode(PrcModel->index(0, 0));
   ShowStatusBarInfo();
-  emit FreezeRequested(false);
   cbPrcName->setFocus();
   m_listSource = TListSource::File;
   emit ListSourceChanged();

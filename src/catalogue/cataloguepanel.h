@@ -1,8 +1,9 @@
 #pragma once
 // The catalogue panel, the left side of the main window: the filter bar, the object tree
-// (PrcVT) over the catalogue, the file a catalogue came from, and the status bar. It loads,
-// saves and re-reads the catalogue through TCatalogue and the connection service, and tells
-// the window around it what the user does with an entry (focus, open) by signals.
+// (PrcVT) over the catalogue, the file a catalogue came from, and the status bar. Its
+// commands load, save and re-read the catalogue through the catalogue's load
+// (TCatalogueLoad), whose progress and results it shows; it tells the window around it what
+// the user does with an entry (focus, open) by signals.
 #include <QPointer>
 #include <QWidget>
 
@@ -17,6 +18,7 @@ class QToolButton;
 class QTreeView;
 class StatusPanels;
 class TCatalogue;
+class TCatalogueLoad;
 class TConnectionService;
 class TFilterForm;
 class TPrcInfo;
@@ -25,7 +27,7 @@ class TPrcTreeModel;
 class TCataloguePanel : public QWidget {
   Q_OBJECT
 public:
-  TCataloguePanel(TCatalogue& catalogue, TConnectionService& connection, QWidget* parent);
+  TCataloguePanel(TCatalogueLoad& load, TConnectionService& connection, QWidget* parent);
   ~TCataloguePanel() override;
 
   TCatalogue& Catalogue;
@@ -60,13 +62,12 @@ public:
   QAction* mnDeleteBookmark = nullptr;
 
   // Reads the catalogue from the server (after the connection test), with progress in the
-  // status bar; Esc (StopLoading) ends it. Errors are shown in boxes.
+  // status bar; Esc (the load's RequestStop) ends it. Errors are shown in boxes.
   void LoadObjList();
   // Empties the catalogue and everything shown from it.
   void ClearContent();
   // Reloads and puts the focus back on the entry it was on.
   void actRefreshExecute();
-  void StopLoading();
 
   // Looks up the entries that info calls (on first expansion of one of its nodes); false
   // when that failed (the error was shown) or was stopped with Esc.
@@ -142,12 +143,6 @@ signals:
   void EntryChanged(TPrcInfo* info);
   // Everything shown from the catalogue is to go.
   void Cleared();
-  // A long load starts (true) or ends (false): the window suspends its commands.
-  void FreezeRequested(bool freeze);
-  // The load read the tables and views (Catalogue.TableList), before Loaded.
-  void TablesLoaded();
-  // A load from the server ended; empty: the catalogue holds nothing.
-  void Loaded(bool empty);
   // The filter's source text, for the query window's search box to highlight.
   void SearchTextChosen(const QString& text);
   // A call code was built: it is to be shown in a new query window.
@@ -160,6 +155,8 @@ private:
   void CreateControls();
   void SetupPrcVT();
   void FillOwners();
+  // After a load from the server read everything: the tree, its focus, the status bar.
+  void ShowLoaded(bool empty);
   void SetupNameBox();
   // Runs a call to the server for a command of the panel (after the connection test, never
   // while frozen) under the wait cursor; its error goes to report unless the user stopped it
@@ -173,6 +170,7 @@ private:
   // The filter button shows whether the filter is on, whatever its own toggling did.
   void ShowFilterButton();
 
+  TCatalogueLoad& m_load;
   TConnectionService& m_connection;
   int FSelCount = 0;
   // The hidden entry FocusEntry shows, if any.

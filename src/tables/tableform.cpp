@@ -12,12 +12,13 @@
 #include <map>
 
 #include "catalogue/catalogue.h"
+#include "catalogue/catalogueload.h"
 #include "common/statuspanels.h"
 #include "tables/tabletreemodel.h"
 #include "tables/tableview.h"
 
-TTableForm::TTableForm(TCatalogue& catalogue, TConnectionService& connection, QWidget* parent)
-    : QWidget(parent, Qt::Window), Catalogue(catalogue) {
+TTableForm::TTableForm(TCatalogueLoad& load, TConnectionService& connection, QWidget* parent)
+    : QWidget(parent, Qt::Window), Catalogue(load.Catalogue) {
   setObjectName(QStringLiteral("TableForm"));
   setWindowTitle(QStringLiteral("Таблицы"));
   setMinimumWidth(700);
@@ -44,6 +45,9 @@ TTableForm::TTableForm(TCatalogue& catalogue, TConnectionService& connection, QW
   connect(TableData, &TTableData::CloseRequested, this, &QWidget::hide);
   connect(TableData, &TTableData::RunRequested, this, &TTableForm::RunRequested);
   connect(TableData, &TTableData::DefinitionShown, this, &TTableForm::DefinitionShown);
+  // Made before the main window wires the load, so the list is shown before the window
+  // enables its command.
+  connect(&load, &TCatalogueLoad::TablesLoaded, this, &TTableForm::LoadTblList);
   ShowStatusBarInfo();
 }
 

@@ -2,7 +2,8 @@
 // The tables window ("Таблицы"): the catalogue's list of tables and views in a tree that a
 // name mask and an owner narrow, with the user's marks, and on the right the data side
 // (TTableData) showing the focused entry. One instance, made with the main window and
-// hidden until asked for; the list belongs to the catalogue, the window only shows it.
+// hidden until asked for; the list belongs to the catalogue, the window only shows it, anew
+// each time the catalogue's load read it (TCatalogueLoad::TablesLoaded).
 #include <QWidget>
 
 #include "results/tabledata.h"
@@ -13,6 +14,7 @@ class QMenu;
 class QSplitter;
 class StatusPanels;
 class TCatalogue;
+class TCatalogueLoad;
 class TConnectionService;
 class TMaskEdit;
 class TTableInfo;
@@ -22,7 +24,7 @@ class TTableVT;
 class TTableForm : public QWidget {
   Q_OBJECT
 public:
-  TTableForm(TCatalogue& catalogue, TConnectionService& connection, QWidget* parent = nullptr);
+  TTableForm(TCatalogueLoad& load, TConnectionService& connection, QWidget* parent = nullptr);
   ~TTableForm() override;
 
   TCatalogue& Catalogue;
@@ -40,8 +42,6 @@ public:
   QAction* actClose = nullptr;
   QAction* actRefresh = nullptr;
 
-  // After the catalogue load read the list: the tree's rows, the owner box, the status.
-  void LoadTblList();
   // Empties the tree (and its sort column), the owner box and the data side, and closes.
   void ClearContent();
   // Shows the entries that pass the mask and the owner; an invalid mask is reported and
@@ -71,6 +71,8 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
+  // After the catalogue load read the list: the tree's rows, the owner box, the status.
+  void LoadTblList();
   void CreateControls();
   void SetupTableVT();
   void TableVTChange(const QModelIndex& current);

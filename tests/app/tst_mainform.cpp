@@ -11,6 +11,7 @@
 #include "catalogue/cataloguepanel.h"
 #include "common/colors.h"
 #include "common/statuspanels.h"
+#include "compareform/compareform.h"
 #include "editor/editform.h"
 #include "editor/synedit.h"
 #include "platform/settings.h"
@@ -178,20 +179,45 @@ private slots:
     w->close();
   }
 
-  void escapeSetsStopFlag() {
+  void escapeStopsOnlyWhileFrozen() {
     TMainForm f;
     f.show();
     QApplication::setActiveWindow(&f);
     QVERIFY(QTest::qWaitForWindowActive(&f));
+    QSignalSpy stop(f.findChild<QAction*>("actStopLoading"), &QAction::triggered);
     // Esc stops a load, which freezes the window; the focus may be in the docked editor.
-    f.FreezeForm(true);
     f.EditForm->SynEdit->setFocus();
     QTest::keyClick(f.EditForm->SynEdit, Qt::Key_Escape);
-    QVERIFY(f.Catalogue.FStopLoading);
-    f.FreezeForm(false);
-    f.Catalogue.FStopLoading = false;
+    QCOMPARE(stop.count(), 0);
+    f.FreezeForm(true);
     QTest::keyClick(f.EditForm->SynEdit, Qt::Key_Escape);
-    QVERIFY(!f.Catalogue.FStopLoading);
+    QCOMPARE(stop.count(), 1);
+    f.FreezeForm(false);
+  }
+
+  // Esc while "Сравнить" reads the database's side (the window serves its events then) ends
+  // the read as it ends a load: the box says so, no compare window, the list's status again.
+  void escapeStopsTheCompareRead() {
+    const QString db = testenv::pgFreshDatabase("tvx_mainform_compare");
+    QVERIFY(testenv::pgExec("create function public.f() returns int language sql as $$ select 1 $$;", db));
+    ScriptedUi ui;
+    TMainForm f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    QVERIFY(f.ConnectWith(testenv::pgConnectionString(db)));
+    const QString snapshot = testenv::tempPath("compare-stop.dbl");
+    f.SavePrcList(snapshot);
+    QVERIFY(f.LoadFromFile(snapshot));
+    ui.answers << QMessageBox::Yes;
+    QTimer::singleShot(0, &f, [&f] {
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
+    });
+    f.actCompare->trigger();
+    QCOMPARE(ui.boxes.last().text, QString("Загрузка прервана пользователем."));
+    QVERIFY(!f.findChild<TCompareForm*>());
+    QVERIFY(!f.IsFrozen());
+    QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(1), QString("Всего объектов: 1"));
   }
 
   // Qt's own buttons and dialogs speak the program's language.
