@@ -22,7 +22,7 @@
 #include "editor/editform.h"
 #include "editor/objlistform.h"
 #include "editor/synedit.h"
-#include "platform/settings.h"
+#include "platform/settingkeys.h"
 #include "platform/ui.h"
 #include "results/resultpanel.h"
 #include "results/tabledata.h"
@@ -30,6 +30,8 @@
 #include "viewer/viewcellform.h"
 
 void (*TMainForm::ForcedExit)(int) = [](int code) { std::_Exit(code); };
+
+namespace keys = platform::settingkeys;
 
 namespace {
 
@@ -254,10 +256,10 @@ void TMainForm::LoadGlobalSettings() {
   auto& reg = platform::Settings::instance();
   const auto key = platform::programKey();
   if (!reg.hasKey(key)) return;
-  if (auto color = reg.readInt(key, "EditorColor")) EditForm->SetEditorColor(ColorFromNumber(*color));
+  if (auto color = reg.readInt(key, keys::kEditorColor.Name())) EditForm->SetEditorColor(ColorFromNumber(*color));
   QFont font = EditForm->EditorFont();
-  if (auto name = reg.readString(key, "EditorFontName")) font.setFamily(*name);
-  if (auto size = reg.readInt(key, "EditorFontSize"); size && *size > 0) font.setPointSize(*size);
+  if (auto name = reg.readString(key, keys::kEditorFontName.Name())) font.setFamily(*name);
+  if (auto size = reg.readInt(key, keys::kEditorFontSize.Name()); size && *size > 0) font.setPointSize(*size);
   EditForm->SetEditorFont(font);
 }
 
@@ -266,9 +268,10 @@ void TMainForm::SaveGlobalSettings() {
   const auto key = platform::programKey();
   platform::Settings::Batch batch(reg);
   const QFont font = EditForm->EditorFont();
-  reg.writeInt(key, "EditorColor", ColorToNumber(EditForm->EditorColor()));
-  reg.writeString(key, "EditorFontName", font.family());
-  reg.writeInt(key, "EditorFontSize", font.pointSize() > 0 ? font.pointSize() : qRound(font.pixelSize() * 72.0 / 96.0));
+  reg.writeInt(key, keys::kEditorColor.Name(), ColorToNumber(EditForm->EditorColor()));
+  reg.writeString(key, keys::kEditorFontName.Name(), font.family());
+  reg.writeInt(key, keys::kEditorFontSize.Name(),
+               font.pointSize() > 0 ? font.pointSize() : qRound(font.pixelSize() * 72.0 / 96.0));
 }
 
 void TMainForm::showEvent(QShowEvent* event) {

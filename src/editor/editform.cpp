@@ -15,6 +15,7 @@
 
 #include "catalogue/prcinfo.h"
 #include "catalogue/sourcetext.h"
+#include "common/colors.h"
 #include "common/splitterbar.h"
 #include "common/statuspanels.h"
 #include "common/uiutils.h"
@@ -25,6 +26,7 @@
 #include "editor/synedit.h"
 #include "editor/textsearch.h"
 #include "platform/cursorguard.h"
+#include "platform/settingkeys.h"
 #include "platform/ui.h"
 #include "results/resultpanel.h"
 #include "results/runner.h"
@@ -86,8 +88,9 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
   CreateTemplates();
   ApplyDockedState();
 
-  SetEditorFont(QFont(QStringLiteral("Courier New"), 12));
-  SetEditorColor(QColor(0xFF, 0xFF, 0x80));
+  SetEditorFont(QFont(QString::fromLatin1(platform::settingkeys::kEditorFontName.fallback),
+                      platform::settingkeys::kEditorFontSize.fallback));
+  SetEditorColor(ColorFromNumber(platform::settingkeys::kEditorColor.fallback));
   SynEdit->setEolMode(eolModeOf(FileFormat.lineBreak));
   setWindowTitle(m_connection.Caption());
 
