@@ -20,6 +20,7 @@
 #include "common/uiutils.h"
 #include "connection/connectform.h"
 #include "editor/editform.h"
+#include "editor/editshared.h"
 #include "editor/objlistform.h"
 #include "editor/synedit.h"
 #include "platform/settingkeys.h"
@@ -73,9 +74,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   // The long-lived windows, in the order the rest of the program expects them.
   ConnectForm = new TConnectForm(Connection, this);
-  EditForm = new TEditForm(Connection, this, true);
+  EditForm = new TEditForm(Connection, this, true, &EditShared);
+  EditShared.SetTemplatesOwner(EditForm);
   ViewCellForm = new TViewCellForm(this);
   ObjListForm = new TObjListForm(Catalogue, this);
+  EditShared.SetCompletion(ObjListForm);
   TableForm = new TTableForm(Catalogue, Connection, this);
   CreateWindowList();
   WireResults(EditForm);
@@ -363,7 +366,7 @@ TEditForm* TMainForm::NewEditFormWithText(const QString& text) {
 
 TEditForm* TMainForm::NewEditForm() {
   // The window follows the connection by itself.
-  auto* form = new TEditForm(Connection, this);
+  auto* form = new TEditForm(Connection, this, false, &EditShared);
   form->CopyLookFrom(EditForm);
   connect(form, &TEditForm::ObjRunCodeRequested, CataloguePanel, &TCataloguePanel::ShowObjRunCode);
   WireResults(form);

@@ -12,6 +12,7 @@
 
 #include "catalogue/catalogue.h"
 #include "connection/connectionservice.h"
+#include "editor/editshared.h"
 
 class QAction;
 class QComboBox;
@@ -39,6 +40,9 @@ public:
   // The program's connection (DB) and catalogue (PrcList, PrcDict, Filter).
   TConnectionService Connection;
   TCatalogue Catalogue;
+  // What every query window gets: completion, the search history, the template popup. The
+  // windows go before it (the destructor frees them).
+  TEditShared EditShared;
 
   // Long-lived windows and panels, created once with the main window.
   TCataloguePanel* CataloguePanel = nullptr;

@@ -68,8 +68,8 @@ public:
 
 } // namespace
 
-TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked)
-    : QMainWindow(owner), m_connection(connection), m_docked(docked) {
+TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked, TEditShared* shared)
+    : QMainWindow(owner), m_connection(connection), m_docked(docked), m_shared(shared) {
   if (docked) {
     setObjectName(QStringLiteral("EditForm"));
     setWindowFlags(Qt::Widget);
@@ -113,7 +113,6 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
 void TEditForm::ExportToExcel() { Panel->ExportToExcel(); }
 
 TEditForm::~TEditForm() {
-  if (s_editForm == this) s_editForm = nullptr;
   // The run going on, if any, ends before the window it reports to, and the result panel,
   // whose grids still lose the focus as they go, tells this window nothing more.
   delete Runner;

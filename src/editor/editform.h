@@ -25,6 +25,7 @@ class QToolBar;
 class QToolButton;
 class StatusPanels;
 class TConnectionService;
+class TEditShared;
 class TPrcInfo;
 class TProcess;
 class TResultPanel;
@@ -33,6 +34,7 @@ class TSplitterBar;
 class TSynEdit;
 class TTextMatcher;
 class TTemplForm;
+class TObjListForm;
 struct TObjChoice;
 enum class ServerKind;
 
@@ -40,7 +42,9 @@ class TEditForm : public QMainWindow, public TRunSink {
   Q_OBJECT
 public:
   // docked: the first query window, which lives inside the main window's right panel.
-  TEditForm(TConnectionService& connection, QWidget* owner, bool docked = false);
+  // shared: what the program's windows share (completion, search history, templates); a
+  // window without it completes nothing and keeps its own history and templates.
+  TEditForm(TConnectionService& connection, QWidget* owner, bool docked = false, TEditShared* shared = nullptr);
   ~TEditForm() override;
 
   // Components, top to bottom.
@@ -200,7 +204,7 @@ public:
   QString TrimmedSelection() const;
 
   // Templates (edittempl.cpp).
-  // The popup that every window shares (the first window's; a window without one has its own).
+  // The popup that every window shares (a window without the shared services has its own).
   TTemplForm* TemplForm();
   // Opens the popup at a screen point; nothing while the list is empty.
   void ShowTemplates(const QPoint& Point);
@@ -324,6 +328,8 @@ private:
   };
   TypingPoint TypingState() const;
   TypingPoint m_typedAt;
+  // The program's completion popup; null without one.
+  TObjListForm* Completion() const;
   void CloseObjList();
   // The keys the open completion list takes from the editor; true when it took this one.
   bool ObjListKey(QKeyEvent* event);
@@ -350,6 +356,8 @@ private:
   // Builds one of the context menu's statements from the selection and runs it here.
   void RunSelectionStatement(int which);
   void AddToHistory(const QString& text);
+  // Puts text into the box's list as the newest of at most limit, the typed text kept.
+  void AddToBox(const QString& text, int limit);
   const TTextMatcher& Matcher();
   void HighlightMatches();
 
@@ -360,9 +368,8 @@ private:
   QAction* m_fileBlank = nullptr;
   QList<QAction*> m_exitBlanks; // the two blanks before actExit
 
-  // The first window, whose history the others share; null while there is none.
-  static TEditForm* s_editForm;
-  TTemplForm* m_templForm = nullptr;
+  TEditShared* m_shared;
+  TTemplForm* m_templForm = nullptr; // without m_shared
   std::unique_ptr<TTextMatcher> m_matcher;
   bool m_searchMatchCase = false;
   // Bumped by every change of the text, so that a count stays valid while only the caret
