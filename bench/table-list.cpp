@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < 9; ++run) {
     bare.push_back(
         catbench::bareTextFetch("table-list", testenv::pgConnectionString(kDatabase), statement, kEntries, 4096));
-    form.ClearContent();
+    form.CataloguePanel->ClearContent();
     QApplication::processEvents();
     ours.push_back(catbench::seconds([&] {
       form.LoadObjList();

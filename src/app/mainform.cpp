@@ -130,7 +130,7 @@ void TMainForm::WireCatalogue() {
     TableForm->hide();
     if (empty) EditForm->SynEdit->setFocus();
   });
-  connect(EditForm, &TEditForm::ReloadRequested, this, &TMainForm::mnReloadInfoClick);
+  connect(EditForm, &TEditForm::ReloadRequested, panel, &TCataloguePanel::mnReloadInfoClick);
   // The docked window's commands that reach the catalogue, and the filter's text for its
   // search box.
   connect(EditForm, &TEditForm::FilterRequested, panel, &TCataloguePanel::MakeFilter);
@@ -392,7 +392,7 @@ void TMainForm::ShowDefinition(TPrcInfo* info) {
 }
 
 void TMainForm::mnNewEditClick() {
-  TPrcInfo* info = FocusedPrcInfo();
+  TPrcInfo* info = CataloguePanel->FocusedPrcInfo();
   if (!info) return;
   TEditForm* form = NewEditForm();
   form->ShowDefinition(info);
@@ -424,8 +424,6 @@ void TMainForm::actShowTablesExecute() {
   if (QWindow* window = TableForm->windowHandle()) window->requestActivate();
 }
 
-void TMainForm::ShowObjRunCode(const QString& ObjName) { CataloguePanel->ShowObjRunCode(ObjName); }
-
 void TMainForm::actConnectExecute() {
   if (IsActiveQuery()) {
     platform::ui().message(this, QStringLiteral("Подключение"),
@@ -449,22 +447,10 @@ bool TMainForm::ConnectWith(const QString& connectionString) {
   return true;
 }
 
-void TMainForm::OnConnectStateChanged() { Connection.OnConnectStateChanged(); }
-
 void TMainForm::ConnectionChanged() {
   setWindowTitle(Connection.Caption());
   actRefresh->setEnabled(Connection.IsOpen());
 }
 
-bool TMainForm::CheckConnect() { return Connection.CheckConnect(this); }
-
 void TMainForm::LoadObjList() { CataloguePanel->LoadObjList(); }
-void TMainForm::ClearContent() { CataloguePanel->ClearContent(); }
-void TMainForm::actRefreshExecute() { CataloguePanel->actRefreshExecute(); }
-void TMainForm::mnReloadInfoClick() { CataloguePanel->mnReloadInfoClick(); }
 bool TMainForm::LoadFromFile(const QString& FileName) { return CataloguePanel->LoadFromFile(FileName); }
-void TMainForm::SavePrcList(const QString& FileName) { CataloguePanel->SavePrcList(FileName); }
-TPrcInfo* TMainForm::FocusedPrcInfo() const { return CataloguePanel->FocusedPrcInfo(); }
-void TMainForm::ShowStatusBarInfo() { CataloguePanel->ShowStatusBarInfo(); }
-int TMainForm::SelCount() const { return CataloguePanel->SelCount(); }
-void TMainForm::SetSelCount(int value) { CataloguePanel->SetSelCount(value); }

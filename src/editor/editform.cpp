@@ -230,14 +230,14 @@ void TEditForm::CreateMenus() {
   mnReloadTempl = makeItem(MenuEdit, "mnReloadTempl", QStringLiteral("Обновить шаблоны"));
   MenuEdit->addSeparator();
   mnChooseFont = makeItem(MenuEdit, "mnChooseFont", QStringLiteral("Выбрать шрифт"));
-  mnChooseBackgrount = makeItem(MenuEdit, "mnChooseBackgrount", QStringLiteral("Выбрать цвет фона"));
+  mnChooseBackground = makeItem(MenuEdit, "mnChooseBackground", QStringLiteral("Выбрать цвет фона"));
   // Commands still to be built stay where they belong, disabled, so that nothing visible
   // does nothing.
   for (QAction* a : {mnTemplates, mnSelLine, mnFilter, mnSPHelp, mnCount, mnSelect, mnObjRunCode, mnSpecialSymb,
                      mnDelMarkers, mnSaveTempl, mnReloadTempl})
     a->setEnabled(false);
   connect(mnChooseFont, &QAction::triggered, this, &TEditForm::mnChooseFontClick);
-  connect(mnChooseBackgrount, &QAction::triggered, this, &TEditForm::mnChooseBackgrountClick);
+  connect(mnChooseBackground, &QAction::triggered, this, &TEditForm::mnChooseBackgroundClick);
 
   MenuEditButton = new QMenu(this);
   MenuEditButton->setObjectName(QStringLiteral("MenuEditButton"));
@@ -365,7 +365,7 @@ void TEditForm::ApplyDockedState() {
   for (QAction* a : {actReturn, actExit, actOpen, actSave, actSaveTempl, m_fileBlank}) a->setVisible(!m_docked);
   // Without actReturn and actExit their blanks separate nothing, and would only take room.
   for (QAction* a : m_exitBlanks) a->setVisible(!m_docked);
-  for (QAction* a : {actReloadInDB, mnFilter, mnChooseFont, mnChooseBackgrount}) a->setVisible(m_docked);
+  for (QAction* a : {actReloadInDB, mnFilter, mnChooseFont, mnChooseBackground}) a->setVisible(m_docked);
 }
 
 void TEditForm::CopyLookFrom(const TEditForm* other) {
@@ -650,7 +650,7 @@ void TEditForm::mnChooseFontClick() {
   if (platform::ui().chooseFont(this, font)) SetEditorFont(font);
 }
 
-void TEditForm::mnChooseBackgrountClick() {
+void TEditForm::mnChooseBackgroundClick() {
   QColor color = m_color;
   if (platform::ui().chooseColor(this, color)) SetEditorColor(color);
 }

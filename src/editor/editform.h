@@ -119,7 +119,7 @@ public:
   QAction* mnSaveTempl = nullptr;
   QAction* mnReloadTempl = nullptr;
   QAction* mnChooseFont = nullptr;
-  QAction* mnChooseBackgrount = nullptr;
+  QAction* mnChooseBackground = nullptr;
   // The drop-down of the editing button.
   QMenu* MenuEditButton = nullptr;
   QAction* mnIndentBlock = nullptr;
@@ -173,7 +173,7 @@ public:
   void actReloadInDBExecute();
   void tbEditListClick();
   void mnChooseFontClick();
-  void mnChooseBackgrountClick();
+  void mnChooseBackgroundClick();
   void SynEditStatusChange();
 
   // Editing commands and keys (editkeys.cpp).

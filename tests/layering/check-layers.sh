@@ -14,8 +14,8 @@ declare -A may=(
   [results]="results connection db common platform"
   [viewer]="viewer common platform"
   [tables]="tables results catalogue connection db common platform"
-  [editor]="editor viewer results catalogue connection db common platform"
-  [compareform]="compareform compare editor viewer results catalogue connection db common platform"
+  [editor]="editor results catalogue connection db common platform"
+  [compareform]="compareform compare editor results catalogue connection db common platform"
   [app]="app compareform compare editor tables viewer results catalogue connection db common platform"
 )
 
