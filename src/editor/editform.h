@@ -241,8 +241,6 @@ public:
   void actFindPreviousExecute() { SearchStart(false); }
   // The catalogue's code filter hands its text over to the first window's box this way.
   void SetSearchText(const QString& text);
-  // The search history, newest first.
-  QStringList SearchHistory() const;
   // Matches of the box's text in the whole text, as panel 2 shows them.
   qsizetype FoundCount() const { return m_foundCount; }
   // True until a replace makes the count and the highlight match letter case; the next

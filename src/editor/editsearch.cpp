@@ -108,12 +108,6 @@ void TEditForm::CreateSearch() {
   cbFind->setEditText(QString());
 }
 
-QStringList TEditForm::SearchHistory() const {
-  QStringList list;
-  for (int i = 0; i < cbFind->count(); ++i) list << cbFind->itemText(i);
-  return list;
-}
-
 const TTextMatcher& TEditForm::Matcher() {
   const QString pattern = cbFind->currentText();
   if (!m_matcher || m_matcher->Pattern() != pattern || m_matcher->MatchCase() != m_searchMatchCase) {
