@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/mainform.h"
+#include "catalogue/cataloguepanel.h"
 #include "catbench.h"
 #include "db/connection.h"
 #include "db/dialect.h"

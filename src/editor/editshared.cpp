@@ -3,6 +3,11 @@
 #include "editor/objlistform.h"
 #include "editor/templates.h"
 
+TEditShared::~TEditShared() {
+  // A popup made without an owner window is nobody else's to free.
+  if (m_templates && !m_templates->parent()) delete m_templates;
+}
+
 TObjListForm* TEditShared::Completion() const { return m_completion; }
 
 void TEditShared::SetCompletion(TObjListForm* popup) { m_completion = popup; }

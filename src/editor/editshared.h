@@ -15,6 +15,8 @@ public:
   // The texts the history keeps: the first window's drop-down rows.
   static constexpr int kHistorySize = 20;
 
+  ~TEditShared() override;
+
   // Name completion's popup; null while there is none (the windows then offer nothing).
   TObjListForm* Completion() const;
   void SetCompletion(TObjListForm* popup);
