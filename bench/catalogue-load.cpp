@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < 9; ++run) {
     bare.push_back(
         catbench::bareTextFetch("catalogue-load", testenv::pgConnectionString(kDatabase), statement, kEntries, 32768));
-    form.ClearContent();
+    form.CataloguePanel->ClearContent();
     QApplication::processEvents();
     malloc_trim(0);
     const size_t before = heapInUse();

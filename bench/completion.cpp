@@ -9,6 +9,7 @@
 #include "connection/connectionservice.h"
 #include "editbench.h"
 #include "editor/editform.h"
+#include "editor/editshared.h"
 #include "editor/objlistform.h"
 #include "editor/synedit.h"
 
@@ -47,8 +48,10 @@ int main(int argc, char** argv) {
   TObjListForm popup(catalogue);
   popup.SetRowCounts(kCount, kCount);
 
+  TEditShared shared;
+  shared.SetCompletion(&popup);
   TConnectionService connection; // closed: completion needs none
-  TEditForm w(connection, nullptr);
+  TEditForm w(connection, nullptr, false, &shared);
   w.resize(1000, 700);
   w.show();
   w.SynEdit->setFocus();

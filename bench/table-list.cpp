@@ -4,6 +4,7 @@
 #include <QApplication>
 
 #include "app/mainform.h"
+#include "catalogue/cataloguepanel.h"
 #include "catbench.h"
 #include "db/connection.h"
 #include "db/dialect.h"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
   for (int run = 0; run < 9; ++run) {
     bare.push_back(
         catbench::bareTextFetch("table-list", testenv::pgConnectionString(kDatabase), statement, kEntries, 4096));
-    form.ClearContent();
+    form.CataloguePanel->ClearContent();
     QApplication::processEvents();
     ours.push_back(catbench::seconds([&] {
       form.LoadObjList();

@@ -20,9 +20,10 @@
 #include "common/uiutils.h"
 #include "connection/connectform.h"
 #include "editor/editform.h"
+#include "editor/editshared.h"
 #include "editor/objlistform.h"
 #include "editor/synedit.h"
-#include "platform/settings.h"
+#include "platform/settingkeys.h"
 #include "platform/ui.h"
 #include "results/resultpanel.h"
 #include "results/tabledata.h"
@@ -30,6 +31,8 @@
 #include "viewer/viewcellform.h"
 
 void (*TMainForm::ForcedExit)(int) = [](int code) { std::_Exit(code); };
+
+namespace keys = platform::settingkeys;
 
 namespace {
 
@@ -72,9 +75,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
   // The long-lived windows, in the order the rest of the program expects them.
   ConnectForm = new TConnectForm(Connection, this);
-  EditForm = new TEditForm(Connection, this, true);
+  EditForm = new TEditForm(Connection, this, true, &EditShared);
+  EditShared.SetTemplatesOwner(EditForm);
   ViewCellForm = new TViewCellForm(this);
   ObjListForm = new TObjListForm(Catalogue, this);
+  EditShared.SetCompletion(ObjListForm);
   TableForm = new TTableForm(CatalogueLoad, Connection, this);
   CreateWindowList();
   WireResults(EditForm);
@@ -127,7 +132,7 @@ void TMainForm::WireCatalogue() {
     TableForm->hide();
     if (empty) EditForm->SynEdit->setFocus();
   });
-  connect(EditForm, &TEditForm::ReloadRequested, this, &TMainForm::mnReloadInfoClick);
+  connect(EditForm, &TEditForm::ReloadRequested, panel, &TCataloguePanel::mnReloadInfoClick);
   // The docked window's commands that reach the catalogue, and the filter's text for its
   // search box.
   connect(EditForm, &TEditForm::FilterRequested, panel, &TCataloguePanel::MakeFilter);
@@ -256,10 +261,10 @@ void TMainForm::LoadGlobalSettings() {
   auto& reg = platform::Settings::instance();
   const auto key = platform::programKey();
   if (!reg.hasKey(key)) return;
-  if (auto color = reg.readInt(key, "EditorColor")) EditForm->SetEditorColor(ColorFromNumber(*color));
+  if (auto color = reg.readInt(key, keys::kEditorColor.Name())) EditForm->SetEditorColor(ColorFromNumber(*color));
   QFont font = EditForm->EditorFont();
-  if (auto name = reg.readString(key, "EditorFontName")) font.setFamily(*name);
-  if (auto size = reg.readInt(key, "EditorFontSize"); size && *size > 0) font.setPointSize(*size);
+  if (auto name = reg.readString(key, keys::kEditorFontName.Name())) font.setFamily(*name);
+  if (auto size = reg.readInt(key, keys::kEditorFontSize.Name()); size && *size > 0) font.setPointSize(*size);
   EditForm->SetEditorFont(font);
 }
 
@@ -268,9 +273,10 @@ void TMainForm::SaveGlobalSettings() {
   const auto key = platform::programKey();
   platform::Settings::Batch batch(reg);
   const QFont font = EditForm->EditorFont();
-  reg.writeInt(key, "EditorColor", ColorToNumber(EditForm->EditorColor()));
-  reg.writeString(key, "EditorFontName", font.family());
-  reg.writeInt(key, "EditorFontSize", font.pointSize() > 0 ? font.pointSize() : qRound(font.pixelSize() * 72.0 / 96.0));
+  reg.writeInt(key, keys::kEditorColor.Name(), ColorToNumber(EditForm->EditorColor()));
+  reg.writeString(key, keys::kEditorFontName.Name(), font.family());
+  reg.writeInt(key, keys::kEditorFontSize.Name(),
+               font.pointSize() > 0 ? font.pointSize() : qRound(font.pixelSize() * 72.0 / 96.0));
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -362,7 +368,7 @@ TEditForm* TMainForm::NewEditFormWithText(const QString& text) {
 
 TEditForm* TMainForm::NewEditForm() {
   // The window follows the connection by itself.
-  auto* form = new TEditForm(Connection, this);
+  auto* form = new TEditForm(Connection, this, false, &EditShared);
   form->CopyLookFrom(EditForm);
   connect(form, &TEditForm::ObjRunCodeRequested, CataloguePanel, &TCataloguePanel::ShowObjRunCode);
   WireResults(form);
@@ -388,7 +394,7 @@ void TMainForm::ShowDefinition(TPrcInfo* info) {
 }
 
 void TMainForm::mnNewEditClick() {
-  TPrcInfo* info = FocusedPrcInfo();
+  TPrcInfo* info = CataloguePanel->FocusedPrcInfo();
   if (!info) return;
   TEditForm* form = NewEditForm();
   form->ShowDefinition(info);
@@ -419,8 +425,6 @@ void TMainForm::actShowTablesExecute() {
   if (QWindow* window = TableForm->windowHandle()) window->requestActivate();
 }
 
-void TMainForm::ShowObjRunCode(const QString& ObjName) { CataloguePanel->ShowObjRunCode(ObjName); }
-
 void TMainForm::actConnectExecute() {
   if (IsActiveQuery()) {
     platform::ui().message(this, QStringLiteral("Подключение"),
@@ -444,22 +448,10 @@ bool TMainForm::ConnectWith(const QString& connectionString) {
   return true;
 }
 
-void TMainForm::OnConnectStateChanged() { Connection.OnConnectStateChanged(); }
-
 void TMainForm::ConnectionChanged() {
   setWindowTitle(Connection.Caption());
   actRefresh->setEnabled(Connection.IsOpen());
 }
 
-bool TMainForm::CheckConnect() { return Connection.CheckConnect(this); }
-
 void TMainForm::LoadObjList() { CataloguePanel->LoadObjList(); }
-void TMainForm::ClearContent() { CataloguePanel->ClearContent(); }
-void TMainForm::actRefreshExecute() { CataloguePanel->actRefreshExecute(); }
-void TMainForm::mnReloadInfoClick() { CataloguePanel->mnReloadInfoClick(); }
 bool TMainForm::LoadFromFile(const QString& FileName) { return CataloguePanel->LoadFromFile(FileName); }
-void TMainForm::SavePrcList(const QString& FileName) { CataloguePanel->SavePrcList(FileName); }
-TPrcInfo* TMainForm::FocusedPrcInfo() const { return CataloguePanel->FocusedPrcInfo(); }
-void TMainForm::ShowStatusBarInfo() { CataloguePanel->ShowStatusBarInfo(); }
-int TMainForm::SelCount() const { return CataloguePanel->SelCount(); }
-void TMainForm::SetSelCount(int value) { CataloguePanel->SetSelCount(value); }

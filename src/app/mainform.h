@@ -4,8 +4,8 @@
 // catalogue, makes the windows and wires what one window asks of another. It decides
 // whether the program may close.
 //
-// Where a command lives in a panel or a window, the main window keeps its name as a
-// one-line forwarder, so that the program reads the same from here.
+// A command that lives in a panel or a window is reached there: the main window wires its
+// actions and the other windows' signals to it and passes nothing on itself.
 #include <QMainWindow>
 
 #include <memory>
@@ -13,6 +13,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueload.h"
 #include "connection/connectionservice.h"
+#include "editor/editshared.h"
 
 class QAction;
 class QComboBox;
@@ -43,6 +44,9 @@ public:
   TCatalogue Catalogue;
   // The catalogue's loads and their stop (Esc); the panel and the tables window listen.
   TCatalogueLoad CatalogueLoad{Catalogue, Connection};
+  // What every query window gets: completion, the search history, the template popup. The
+  // windows go before it (the destructor frees them).
+  TEditShared EditShared;
 
   // Long-lived windows and panels, created once with the main window.
   TCataloguePanel* CataloguePanel = nullptr;
@@ -108,9 +112,6 @@ public:
 
   // Connection.
   void actConnectExecute();
-  // Re-reads the connection's caption and brings every window in line with it.
-  void OnConnectStateChanged();
-  bool CheckConnect();
   // Opens the connection on a ready connection string (command line), reporting a failure
   // in the application's error box, and loads the catalogue.
   bool ConnectWith(const QString& connectionString);
@@ -127,7 +128,6 @@ public:
   // The docked preview shows the entry's source.
   void ShowDefinition(TPrcInfo* info);
   void mnNewEditClick();
-  void ShowObjRunCode(const QString& ObjName);
   // Shows the tables window, restored when minimised.
   void actShowTablesExecute();
 
@@ -138,17 +138,9 @@ public:
   // error box, or when a load was stopped.
   TCompareForm* CompareShownWith(const QString& fileName);
 
-  // The catalogue panel's commands.
+  // The catalogue's loads, started from here by a connection and the command line.
   void LoadObjList();
-  void ClearContent();
-  void actRefreshExecute();
-  void mnReloadInfoClick();
   bool LoadFromFile(const QString& FileName);
-  void SavePrcList(const QString& FileName);
-  TPrcInfo* FocusedPrcInfo() const;
-  void ShowStatusBarInfo();
-  int SelCount() const;
-  void SetSelCount(int value);
 
   // Ends the process at once when queries do not stop at closing; tests replace it.
   static void (*ForcedExit)(int code);

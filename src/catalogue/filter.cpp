@@ -1,7 +1,8 @@
 #include "catalogue/filter.h"
 
-#include <exception>
-#include <thread>
+#include <vector>
+
+#include "common/parallel.h"
 
 namespace {
 
@@ -29,31 +30,15 @@ bool TFilterTest::Passes(const TPrcInfo& entry) const {
 }
 
 void MarkHidden(const TPrcList& list, const TFilter& filter, const QString& owner) {
-  // Below this a second thread costs more than it saves.
-  constexpr size_t kSplitFrom = 2000;
-  auto mark = [&](const TFilterTest& test, size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) list[i]->Hidden = !test.Passes(*list[i]);
-  };
-  // Each thread has its own test: a matcher keeps its match state. Both compile before any
+  // Fewer entries than this are not worth a thread of their own.
+  constexpr size_t kChunk = 1024;
+  // Each thread has its own test: a matcher keeps its match state. All compile before any
   // thread starts, so a pattern error leaves every flag as it was.
-  const TFilterTest first(filter, owner);
-  const size_t half = list.size() >= kSplitFrom ? list.size() / 2 : list.size();
-  if (half == list.size()) return mark(first, 0, half);
-  const TFilterTest second(filter, owner);
-  std::exception_ptr failure;
-  std::thread aside([&] {
-    try {
-      mark(second, half, list.size());
-    } catch (...) {
-      failure = std::current_exception();
-    }
+  std::vector<TFilterTest> tests;
+  const int workers = parallel::workerCount(list.size(), kChunk);
+  tests.reserve(size_t(workers));
+  for (int w = 0; w < workers; ++w) tests.emplace_back(filter, owner);
+  parallel::forChunks(list.size(), kChunk, [&](int worker, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) list[i]->Hidden = !tests[size_t(worker)].Passes(*list[i]);
   });
-  try {
-    mark(first, 0, half);
-  } catch (...) {
-    aside.join();
-    throw;
-  }
-  aside.join();
-  if (failure) std::rethrow_exception(failure);
 }

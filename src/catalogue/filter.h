@@ -21,7 +21,7 @@ private:
   std::optional<TextMatcher> m_code;
 };
 
-// Sets every entry's Hidden flag by the test of filter and owner, on two threads for a large
-// catalogue (matching the sources is the whole cost of a filter). Throws TextMatcher::Error
+// Sets every entry's Hidden flag by the test of filter and owner, split over the cores for a
+// large catalogue (matching the sources is the whole cost of a filter). Throws TextMatcher::Error
 // (the flags are then partly set).
 void MarkHidden(const TPrcList& list, const TFilter& filter, const QString& owner);

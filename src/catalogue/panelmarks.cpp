@@ -10,11 +10,11 @@
 #include "catalogue/cataloguepanel.h"
 #include "catalogue/prctreemodel.h"
 #include "connection/connectionservice.h"
-#include "platform/settings.h"
+#include "platform/settingkeys.h"
+
+using platform::settingkeys::bookmarksKey;
 
 namespace {
-
-platform::Settings::Key bookmarksKey() { return platform::programKey({QStringLiteral("PrcNames")}); }
 
 // The item that equals text without regard to case, or -1.
 int bookmarkOf(const QComboBox* box, const QString& text) {

@@ -16,7 +16,7 @@
 #include "db/connstring.h"
 #include "db/drivers.h"
 #include "platform/cursorguard.h"
-#include "platform/settings.h"
+#include "platform/settingkeys.h"
 #include "platform/ui.h"
 
 namespace {
@@ -24,8 +24,10 @@ namespace {
 // Item data of cbProvider: true for a data source of odbc.ini, false for a driver.
 constexpr int IsDataSourceRole = Qt::UserRole + 1;
 
+namespace keys = platform::settingkeys;
+
 const platform::Settings::Key& serversKey() {
-  static const auto key = platform::programKey({QStringLiteral("Servers")});
+  static const auto key = keys::serversKey();
   return key;
 }
 
@@ -141,7 +143,7 @@ TConnectForm::TConnectForm(TConnectionService& connection, QWidget* parent)
   // Qt's own mask character is a bullet; the program's is "*".
   edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
   cred->addWidget(edPassword, 1, 1);
-  chWinAuth = makeCheck(credentials, "chWinAuth", QStringLiteral("Windows Authentification"), false);
+  chWinAuth = makeCheck(credentials, "chWinAuth", QStringLiteral("Windows Authentification"), keys::kWinAuth.fallback);
   cred->addWidget(chWinAuth, 2, 0, 1, 2);
   column->addWidget(credentials);
 
@@ -280,11 +282,12 @@ void TConnectForm::LoadSettings() {
   auto& reg = platform::Settings::instance();
   const auto key = platform::programKey();
   if (!reg.hasKey(key)) return;
-  if (auto v = reg.readString(key, "Provider")) cbProvider->setCurrentIndex(cbProvider->findText(*v, Qt::MatchExactly));
-  if (auto v = reg.readString(key, "Server")) cbServer->setEditText(*v);
-  if (auto v = reg.readString(key, "Database")) cbDatabase->setEditText(*v);
-  if (auto v = reg.readString(key, "User")) edUserName->setText(*v);
-  chWinAuth->setChecked(toBool(reg.readInt(key, "WinAuth"), chWinAuth->isChecked()));
+  if (auto v = reg.readString(key, keys::kProvider.Name()))
+    cbProvider->setCurrentIndex(cbProvider->findText(*v, Qt::MatchExactly));
+  if (auto v = reg.readString(key, keys::kServer.Name())) cbServer->setEditText(*v);
+  if (auto v = reg.readString(key, keys::kDatabase.Name())) cbDatabase->setEditText(*v);
+  if (auto v = reg.readString(key, keys::kUser.Name())) edUserName->setText(*v);
+  chWinAuth->setChecked(toBool(reg.readInt(key, keys::kWinAuth.Name()), chWinAuth->isChecked()));
   const TLoadOptions options = TLoadOptions::FromSettings();
   chLoadPrc->setChecked(options.LoadPrc);
   chLoadFun->setChecked(options.LoadFun);
@@ -306,11 +309,11 @@ void TConnectForm::SaveSettings() {
   auto& reg = platform::Settings::instance();
   platform::Settings::Batch batch(reg);
   const auto key = platform::programKey();
-  reg.writeString(key, "Provider", ProviderName());
-  reg.writeString(key, "Server", cbServer->currentText());
-  reg.writeString(key, "Database", cbDatabase->currentText());
-  reg.writeString(key, "User", edUserName->text());
-  reg.writeInt(key, "WinAuth", chWinAuth->isChecked());
+  reg.writeString(key, keys::kProvider.Name(), ProviderName());
+  reg.writeString(key, keys::kServer.Name(), cbServer->currentText());
+  reg.writeString(key, keys::kDatabase.Name(), cbDatabase->currentText());
+  reg.writeString(key, keys::kUser.Name(), edUserName->text());
+  reg.writeInt(key, keys::kWinAuth.Name(), chWinAuth->isChecked());
   LoadOptions().Save();
   reg.writeString(serversKey() + QStringList{ServerKey(cbServer->currentText())}, cbDatabase->currentText(), QString());
 }

@@ -1,17 +1,19 @@
 #include "connection/loadoptions.h"
 
-#include "platform/settings.h"
+#include "platform/settingkeys.h"
 
 namespace {
 
-// The one list of the option's setting names.
+namespace keys = platform::settingkeys;
+
+// Each option beside its setting.
 template <typename Options, typename F>
 void ForEachOption(Options& o, F f) {
-  f("LoadPrc", o.LoadPrc);
-  f("LoadFun", o.LoadFun);
-  f("LoadTable", o.LoadTable);
-  f("LoadView", o.LoadView);
-  f("LoadSys", o.LoadSys);
+  f(keys::kLoadPrc, o.LoadPrc);
+  f(keys::kLoadFun, o.LoadFun);
+  f(keys::kLoadTable, o.LoadTable);
+  f(keys::kLoadView, o.LoadView);
+  f(keys::kLoadSys, o.LoadSys);
 }
 
 } // namespace
@@ -20,8 +22,8 @@ TLoadOptions TLoadOptions::FromSettings() {
   const auto& reg = platform::Settings::instance();
   const auto key = platform::programKey();
   TLoadOptions o;
-  ForEachOption(o, [&](const char* name, bool& value) {
-    if (const auto v = reg.readInt(key, QString::fromLatin1(name))) value = *v != 0;
+  ForEachOption(o, [&](const keys::Value<bool>& setting, bool& value) {
+    if (const auto v = reg.readInt(key, setting.Name())) value = *v != 0;
   });
   return o;
 }
@@ -29,7 +31,7 @@ TLoadOptions TLoadOptions::FromSettings() {
 void TLoadOptions::Save() const {
   auto& reg = platform::Settings::instance();
   const auto key = platform::programKey();
-  ForEachOption(*this, [&](const char* name, bool value) { reg.writeInt(key, QString::fromLatin1(name), value); });
+  ForEachOption(*this, [&](const keys::Value<bool>& setting, bool value) { reg.writeInt(key, setting.Name(), value); });
 }
 
 db::CatalogueKinds TLoadOptions::Kinds() const {

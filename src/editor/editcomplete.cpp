@@ -4,6 +4,7 @@
 
 #include "connection/connectionservice.h"
 #include "editor/editform.h"
+#include "editor/editshared.h"
 #include "editor/edittext.h"
 #include "editor/objlistform.h"
 #include "editor/synedit.h"
@@ -36,13 +37,15 @@ QString TEditForm::TypedName() const {
   return TrailingName(QString::fromUtf8(rangeBytes(ed, lineStart, end)));
 }
 
+TObjListForm* TEditForm::Completion() const { return m_shared ? m_shared->Completion() : nullptr; }
+
 bool TEditForm::InObjSearch() const {
-  const TObjListForm* popup = TObjListForm::Instance();
+  const TObjListForm* popup = Completion();
   return popup && popup->isVisible() && popup->CallingForm == this;
 }
 
 void TEditForm::ShowObjects(int ObjType) {
-  TObjListForm* popup = TObjListForm::Instance();
+  TObjListForm* popup = Completion();
   if (!popup || popup->RowCount(ObjType) == 0) return;
   popup->Popup(this, ObjType, CaretScreenPoint(),
                int(SynEdit->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, SynEdit->CaretLine())));
@@ -66,18 +69,18 @@ void TEditForm::FollowTyping() {
   const QString typed = TypedName();
   // Backspace keeps the list open down to nothing typed; any other way of ending the name
   // (a blank, a point, a bracket) closes it.
-  if (!typed.isEmpty() || FLastKey == Qt::Key_Backspace) TObjListForm::Instance()->VTSearch(typed);
+  if (!typed.isEmpty() || FLastKey == Qt::Key_Backspace) Completion()->VTSearch(typed);
   else
     CloseObjList();
 }
 
 void TEditForm::CloseObjList() {
-  if (InObjSearch()) TObjListForm::Instance()->Close();
+  if (InObjSearch()) Completion()->Close();
 }
 
 bool TEditForm::ObjListKey(QKeyEvent* event) {
   if (!InObjSearch() || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
-  TObjListForm* popup = TObjListForm::Instance();
+  TObjListForm* popup = Completion();
   switch (event->key()) {
   case Qt::Key_Return:
   case Qt::Key_Enter: popup->MakeChoice(); return true;

@@ -15,6 +15,7 @@
 
 #include "catalogue/prcinfo.h"
 #include "catalogue/sourcetext.h"
+#include "common/colors.h"
 #include "common/splitterbar.h"
 #include "common/statuspanels.h"
 #include "common/uiutils.h"
@@ -25,6 +26,7 @@
 #include "editor/synedit.h"
 #include "editor/textsearch.h"
 #include "platform/cursorguard.h"
+#include "platform/settingkeys.h"
 #include "platform/ui.h"
 #include "results/resultpanel.h"
 #include "results/runner.h"
@@ -66,8 +68,8 @@ public:
 
 } // namespace
 
-TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked)
-    : QMainWindow(owner), m_connection(connection), m_docked(docked) {
+TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked, TEditShared* shared)
+    : QMainWindow(owner), m_connection(connection), m_docked(docked), m_shared(shared) {
   if (docked) {
     setObjectName(QStringLiteral("EditForm"));
     setWindowFlags(Qt::Widget);
@@ -86,8 +88,9 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
   CreateTemplates();
   ApplyDockedState();
 
-  SetEditorFont(QFont(QStringLiteral("Courier New"), 12));
-  SetEditorColor(QColor(0xFF, 0xFF, 0x80));
+  SetEditorFont(QFont(QString::fromLatin1(platform::settingkeys::kEditorFontName.fallback),
+                      platform::settingkeys::kEditorFontSize.fallback));
+  SetEditorColor(ColorFromNumber(platform::settingkeys::kEditorColor.fallback));
   SynEdit->setEolMode(eolModeOf(FileFormat.lineBreak));
   setWindowTitle(m_connection.Caption());
 
@@ -110,7 +113,6 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
 void TEditForm::ExportToExcel() { Panel->ExportToExcel(); }
 
 TEditForm::~TEditForm() {
-  if (s_editForm == this) s_editForm = nullptr;
   // The run going on, if any, ends before the window it reports to, and the result panel,
   // whose grids still lose the focus as they go, tells this window nothing more.
   delete Runner;
@@ -228,14 +230,14 @@ void TEditForm::CreateMenus() {
   mnReloadTempl = makeItem(MenuEdit, "mnReloadTempl", QStringLiteral("Обновить шаблоны"));
   MenuEdit->addSeparator();
   mnChooseFont = makeItem(MenuEdit, "mnChooseFont", QStringLiteral("Выбрать шрифт"));
-  mnChooseBackgrount = makeItem(MenuEdit, "mnChooseBackgrount", QStringLiteral("Выбрать цвет фона"));
+  mnChooseBackground = makeItem(MenuEdit, "mnChooseBackground", QStringLiteral("Выбрать цвет фона"));
   // Commands still to be built stay where they belong, disabled, so that nothing visible
   // does nothing.
   for (QAction* a : {mnTemplates, mnSelLine, mnFilter, mnSPHelp, mnCount, mnSelect, mnObjRunCode, mnSpecialSymb,
                      mnDelMarkers, mnSaveTempl, mnReloadTempl})
     a->setEnabled(false);
   connect(mnChooseFont, &QAction::triggered, this, &TEditForm::mnChooseFontClick);
-  connect(mnChooseBackgrount, &QAction::triggered, this, &TEditForm::mnChooseBackgrountClick);
+  connect(mnChooseBackground, &QAction::triggered, this, &TEditForm::mnChooseBackgroundClick);
 
   MenuEditButton = new QMenu(this);
   MenuEditButton->setObjectName(QStringLiteral("MenuEditButton"));
@@ -363,7 +365,7 @@ void TEditForm::ApplyDockedState() {
   for (QAction* a : {actReturn, actExit, actOpen, actSave, actSaveTempl, m_fileBlank}) a->setVisible(!m_docked);
   // Without actReturn and actExit their blanks separate nothing, and would only take room.
   for (QAction* a : m_exitBlanks) a->setVisible(!m_docked);
-  for (QAction* a : {actReloadInDB, mnFilter, mnChooseFont, mnChooseBackgrount}) a->setVisible(m_docked);
+  for (QAction* a : {actReloadInDB, mnFilter, mnChooseFont, mnChooseBackground}) a->setVisible(m_docked);
 }
 
 void TEditForm::CopyLookFrom(const TEditForm* other) {
@@ -648,7 +650,7 @@ void TEditForm::mnChooseFontClick() {
   if (platform::ui().chooseFont(this, font)) SetEditorFont(font);
 }
 
-void TEditForm::mnChooseBackgrountClick() {
+void TEditForm::mnChooseBackgroundClick() {
   QColor color = m_color;
   if (platform::ui().chooseColor(this, color)) SetEditorColor(color);
 }

@@ -25,6 +25,7 @@ class QToolBar;
 class QToolButton;
 class StatusPanels;
 class TConnectionService;
+class TEditShared;
 class TPrcInfo;
 class TProcess;
 class TResultPanel;
@@ -34,6 +35,7 @@ class TSplitterBar;
 class TSynEdit;
 class TTextMatcher;
 class TTemplForm;
+class TObjListForm;
 struct TObjChoice;
 enum class ServerKind;
 
@@ -41,7 +43,9 @@ class TEditForm : public QMainWindow, public TRunSink {
   Q_OBJECT
 public:
   // docked: the first query window, which lives inside the main window's right panel.
-  TEditForm(TConnectionService& connection, QWidget* owner, bool docked = false);
+  // shared: what the program's windows share (completion, search history, templates); a
+  // window without it completes nothing and keeps its own history and templates.
+  TEditForm(TConnectionService& connection, QWidget* owner, bool docked = false, TEditShared* shared = nullptr);
   ~TEditForm() override;
 
   // Components, top to bottom.
@@ -116,7 +120,7 @@ public:
   QAction* mnSaveTempl = nullptr;
   QAction* mnReloadTempl = nullptr;
   QAction* mnChooseFont = nullptr;
-  QAction* mnChooseBackgrount = nullptr;
+  QAction* mnChooseBackground = nullptr;
   // The drop-down of the editing button.
   QMenu* MenuEditButton = nullptr;
   QAction* mnIndentBlock = nullptr;
@@ -170,7 +174,7 @@ public:
   void actReloadInDBExecute();
   void tbEditListClick();
   void mnChooseFontClick();
-  void mnChooseBackgrountClick();
+  void mnChooseBackgroundClick();
   void SynEditStatusChange();
 
   // Editing commands and keys (editkeys.cpp).
@@ -201,7 +205,7 @@ public:
   QString TrimmedSelection() const;
 
   // Templates (edittempl.cpp).
-  // The popup that every window shares (the first window's; a window without one has its own).
+  // The popup that every window shares (a window without the shared services has its own).
   TTemplForm* TemplForm();
   // Opens the popup at a screen point; nothing while the list is empty.
   void ShowTemplates(const QPoint& Point);
@@ -238,8 +242,6 @@ public:
   void actFindPreviousExecute() { SearchStart(false); }
   // The catalogue's code filter hands its text over to the first window's box this way.
   void SetSearchText(const QString& text);
-  // The search history, newest first.
-  QStringList SearchHistory() const;
   // Matches of the box's text in the whole text, as panel 2 shows them.
   qsizetype FoundCount() const { return m_foundCount; }
   // True until a replace makes the count and the highlight match letter case; the next
@@ -327,6 +329,8 @@ private:
   };
   TypingPoint TypingState() const;
   TypingPoint m_typedAt;
+  // The program's completion popup; null without one.
+  TObjListForm* Completion() const;
   void CloseObjList();
   // The keys the open completion list takes from the editor; true when it took this one.
   bool ObjListKey(QKeyEvent* event);
@@ -353,6 +357,8 @@ private:
   // Builds one of the context menu's statements from the selection and runs it here.
   void RunSelectionStatement(int which);
   void AddToHistory(const QString& text);
+  // Puts text into the box's list as the newest of at most limit, the typed text kept.
+  void AddToBox(const QString& text, int limit);
   const TTextMatcher& Matcher();
   void HighlightMatches();
 
@@ -363,9 +369,8 @@ private:
   QAction* m_fileBlank = nullptr;
   QList<QAction*> m_exitBlanks; // the two blanks before actExit
 
-  // The first window, whose history the others share; null while there is none.
-  static TEditForm* s_editForm;
-  TTemplForm* m_templForm = nullptr;
+  TEditShared* m_shared;
+  TTemplForm* m_templForm = nullptr; // without m_shared
   std::unique_ptr<TTextMatcher> m_matcher;
   bool m_searchMatchCase = false;
   // Bumped by every change of the text, so that a count stays valid while only the caret

@@ -11,6 +11,7 @@
 
 #include "common/statuspanels.h"
 #include "editor/editform.h"
+#include "editor/editshared.h"
 #include "editor/synedit.h"
 #include "editor/textsearch.h"
 #include "platform/ui.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int kFoundPanel = 2;
-constexpr int kHistorySize = 20; // the box's drop-down rows
 // A container indicator of the editor's own: painted under the text, so the characters
 // stay readable on the aqua.
 constexpr int kSearchIndicator = 20;
@@ -78,8 +78,6 @@ void WidenDropDown(QComboBox* combo) {
 
 } // namespace
 
-TEditForm* TEditForm::s_editForm = nullptr;
-
 void TEditForm::CreateSearch() {
   cbFind->setLineEdit(new TFindEdit(this, cbFind));
   // What the user types is what is searched: no entry of the history completes it.
@@ -98,20 +96,16 @@ void TEditForm::CreateSearch() {
   SynEdit->SendScintilla(QsciScintilla::SCI_INDICSETOUTLINEALPHA, kSearchIndicator, 255L);
   SynEdit->SendScintilla(QsciScintilla::SCI_INDICSETUNDER, kSearchIndicator, 1L);
 
-  // Every window searches the history of the first one; a new window starts with a copy.
-  if (m_docked) s_editForm = this;
-  else if (s_editForm) {
-    cbFind->addItems(s_editForm->SearchHistory());
+  // The first window's box shows the shared history; a new window starts with a copy.
+  if (m_shared && m_docked) {
+    connect(m_shared, &TEditShared::SearchAdded, this,
+            [this](const QString& text) { AddToBox(text, TEditShared::kHistorySize); });
+  } else if (m_shared) {
+    cbFind->addItems(m_shared->SearchHistory());
     WidenDropDown(cbFind);
   }
   cbFind->setCurrentIndex(-1);
   cbFind->setEditText(QString());
-}
-
-QStringList TEditForm::SearchHistory() const {
-  QStringList list;
-  for (int i = 0; i < cbFind->count(); ++i) list << cbFind->itemText(i);
-  return list;
 }
 
 const TTextMatcher& TEditForm::Matcher() {
@@ -190,25 +184,30 @@ void TEditForm::SetSearchText(const QString& text) {
   cbFindChange();
 }
 
-void TEditForm::AddToHistory(const QString& text) {
+void TEditForm::AddToBox(const QString& text, int limit) {
   // Only the list is shared: each box keeps the text its own window searches, and with it
   // the count its status bar shows.
-  auto add = [&text](QComboBox* combo, int limit) {
-    const bool known = combo->findText(text, Qt::MatchFixedString) >= 0;
-    if (known && combo->count() <= limit) return;
-    const QString typed = combo->currentText();
-    combo->blockSignals(true);
-    // Inserting moves the current item, and trimming may take it away.
-    if (!known) combo->insertItem(0, text);
-    while (combo->count() > limit) combo->removeItem(combo->count() - 1);
-    combo->setCurrentIndex(-1);
-    combo->setEditText(typed);
-    combo->blockSignals(false);
-    WidenDropDown(combo);
-  };
-  // Other windows' lists are never trimmed; the first window's keeps the newest searches.
-  add(cbFind, m_docked ? kHistorySize : std::numeric_limits<int>::max());
-  if (s_editForm && s_editForm != this) add(s_editForm->cbFind, kHistorySize);
+  QComboBox* combo = cbFind;
+  const bool known = combo->findText(text, Qt::MatchFixedString) >= 0;
+  if (known && combo->count() <= limit) return;
+  const QString typed = combo->currentText();
+  combo->blockSignals(true);
+  // Inserting moves the current item, and trimming may take it away.
+  if (!known) combo->insertItem(0, text);
+  while (combo->count() > limit) combo->removeItem(combo->count() - 1);
+  combo->setCurrentIndex(-1);
+  combo->setEditText(typed);
+  combo->blockSignals(false);
+  WidenDropDown(combo);
+}
+
+void TEditForm::AddToHistory(const QString& text) {
+  // Other windows' lists are never trimmed; the first window's keeps the newest searches
+  // (the shared history, which its box shows).
+  if (!m_docked) AddToBox(text, std::numeric_limits<int>::max());
+  else if (!m_shared)
+    AddToBox(text, TEditShared::kHistorySize);
+  if (m_shared) m_shared->AddSearch(text);
 }
 
 void TEditForm::SearchStart(bool Direction) {

@@ -4,6 +4,7 @@
 #include <QCursor>
 
 #include "editor/editform.h"
+#include "editor/editshared.h"
 #include "editor/synedit.h"
 #include "editor/templates.h"
 #include "platform/ui.h"
@@ -17,9 +18,9 @@ void TEditForm::CreateTemplates() {
 }
 
 TTemplForm* TEditForm::TemplForm() {
-  TEditForm* owner = s_editForm ? s_editForm : this;
-  if (!owner->m_templForm) owner->m_templForm = new TTemplForm(owner);
-  return owner->m_templForm;
+  if (m_shared) return m_shared->Templates();
+  if (!m_templForm) m_templForm = new TTemplForm(this);
+  return m_templForm;
 }
 
 void TEditForm::ShowTemplates(const QPoint& Point) { TemplForm()->Popup(this, Point); }

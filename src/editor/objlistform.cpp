@@ -19,8 +19,6 @@
 
 namespace {
 
-TObjListForm* s_instance = nullptr;
-
 constexpr int kRowHeight = 20;
 constexpr int kOwnerWidth = 100;
 constexpr int kGripSize = 20;
@@ -188,14 +186,9 @@ TObjListForm::TObjListForm(const TCatalogue& catalogue, QWidget* parent)
   lbGrip = grip;
   setMinimumSize(40, 22);
   resize(322, 363);
-  s_instance = this;
 }
 
-TObjListForm::~TObjListForm() {
-  if (s_instance == this) s_instance = nullptr;
-}
-
-TObjListForm* TObjListForm::Instance() { return s_instance; }
+TObjListForm::~TObjListForm() = default;
 
 void TObjListForm::SetRowCounts(int tables, int procedures) {
   m_tables->SetCount(tables);

@@ -25,8 +25,6 @@ class TObjListForm : public QWidget {
 public:
   explicit TObjListForm(const TCatalogue& catalogue, QWidget* parent = nullptr);
   ~TObjListForm() override;
-  // The program's one popup; null while there is none (the query windows then offer nothing).
-  static TObjListForm* Instance();
 
   enum : int { Tables = 1, Procedures = 2 };
 

@@ -4,18 +4,17 @@
 
 #include <algorithm>
 
-#include <atomic>
 #include <numeric>
-#include <thread>
 
+#include "common/parallel.h"
 #include "common/utils.h"
 #include "results/gridorder.h"
 
 namespace {
 
 constexpr qsizetype kShownChars = 300;
-// Rows the filter looks at in one go; a set of more has a second thread help.
-constexpr qsizetype kFilterBlock = 65536;
+// Rows the filter looks at in one go; a set of more is split over the cores.
+constexpr size_t kFilterBlock = 65536;
 const QString kCut = QStringLiteral(" <...>");
 
 } // namespace
@@ -113,35 +112,26 @@ void TResultModel::FilterByValue(int column, qsizetype heldRow) {
   };
   Relayout([&] {
     // One pass in the current order, whose rows that stay are the new visible rows. A large
-    // set goes in blocks to two threads, each taking the next block when done with one, so
-    // that a second thread that gets no processor leaves the work to the first. Each formats
-    // with its own texts (they keep caches); every row's mark belongs to one block.
+    // set is split over the cores in blocks. Each thread formats with its own texts (they
+    // keep caches); every row's mark belongs to one block.
     const qsizetype total = m_set->RowCount();
     const bool first = m_hidden.empty(); // nothing hidden yet: no mark to look at
     if (first) m_hidden.assign(size_t(total), 0);
     quint8* hidden = m_hidden.data();
-    const qsizetype blocks = (total + kFilterBlock - 1) / kFilterBlock;
-    std::vector<std::vector<qint32>> kept(static_cast<size_t>(blocks));
-    std::atomic<qsizetype> next{0};
-    auto work = [&, hidden](const TValueText& texts) {
-      for (qsizetype b; (b = next.fetch_add(1)) < blocks;) {
-        std::vector<qint32>& out = kept[size_t(b)];
-        for (qsizetype p = b * kFilterBlock, end = qMin(total, p + kFilterBlock); p < end; ++p) {
-          const qsizetype r = OrderedRow(p);
-          if (!first && hidden[r]) continue;
-          const bool same = equal(m_set->Cell(r, column), texts);
-          hidden[r] = !same;
-          if (same) out.push_back(qint32(r));
-        }
+    const size_t blocks = size_t((total + kFilterBlock - 1) / kFilterBlock);
+    std::vector<std::vector<qint32>> kept(blocks);
+    const std::vector<TValueText> helperTexts(size_t(parallel::workerCount(size_t(total), kFilterBlock) - 1));
+    parallel::forChunks(size_t(total), kFilterBlock, [&, hidden](int worker, size_t from, size_t to) {
+      const TValueText& texts = worker == 0 ? m_text : helperTexts[size_t(worker - 1)];
+      std::vector<qint32>& out = kept[from / kFilterBlock];
+      for (size_t p = from; p < to; ++p) {
+        const qsizetype r = OrderedRow(qsizetype(p));
+        if (!first && hidden[r]) continue;
+        const bool same = equal(m_set->Cell(r, column), texts);
+        hidden[r] = !same;
+        if (same) out.push_back(qint32(r));
       }
-    };
-    if (blocks > 1) {
-      std::thread other([&] { work(TValueText()); });
-      work(m_text);
-      other.join();
-    } else {
-      work(m_text);
-    }
+    });
     std::vector<qint32> front;
     for (const std::vector<qint32>& k : kept) front.insert(front.end(), k.begin(), k.end());
     m_rows = std::move(front);

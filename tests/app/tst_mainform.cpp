@@ -101,13 +101,13 @@ private slots:
     QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(1), QString("Всего объектов: 0"));
     QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(2), QString("Показано: 0"));
     QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(3), QString());
-    f.SetSelCount(5);
+    f.CataloguePanel->SetSelCount(5);
     QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(3), QString("Выделено: 5"));
-    QCOMPARE(f.SelCount(), 5);
-    f.SetSelCount(0);
+    QCOMPARE(f.CataloguePanel->SelCount(), 5);
+    f.CataloguePanel->SetSelCount(0);
     QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(3), QString());
     f.Catalogue.Filter.IsOn = true;
-    f.ShowStatusBarInfo();
+    f.CataloguePanel->ShowStatusBarInfo();
     QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(2), QString("Показано: 0 (Фильтр)"));
     QCOMPARE(lampColor(f), QColor(0xFF, 0, 0));
   }
@@ -254,7 +254,7 @@ private slots:
     const QString file = testenv::tempPath("grids.sqlite");
     QFile::remove(file);
     f.Connection.DB.open(testenv::sqliteConnectionString(file));
-    f.OnConnectStateChanged();
+    f.Connection.OnConnectStateChanged();
     TEditForm* w = f.NewEditForm();
     w->show();
     QApplication::setActiveWindow(w);

@@ -16,7 +16,7 @@ inline void connectAndLoad(TMainForm& f, const QString& connection, bool functio
   f.Connection.LoadOptions.LoadSys = system;
   f.Connection.DB.open(connection);
   f.LoadObjList();
-  f.OnConnectStateChanged();
+  f.Connection.OnConnectStateChanged();
 }
 
 // The shown rows' keys, top level, in the tree's order.

@@ -149,7 +149,7 @@ private slots:
     // The first node is focused and selected, and the name box has the keyboard focus.
     QCOMPARE(f.CataloguePanel->PrcVT->currentIndex().row(), 0);
     QVERIFY(f.CataloguePanel->PrcVT->selectionModel()->isRowSelected(0, {}));
-    QCOMPARE(f.FocusedPrcInfo(), f.Catalogue.PrcList[0].get());
+    QCOMPARE(f.CataloguePanel->FocusedPrcInfo(), f.Catalogue.PrcList[0].get());
     QVERIFY(f.CataloguePanel->cbPrcName->hasFocus());
 
     QStringList headers;
@@ -313,7 +313,7 @@ private slots:
     connectAndLoad(f, testenv::pgConnectionString(db));
     f.CataloguePanel->PrcVT->setCurrentIndex(rowOf(f, "app.doit"));
     f.actRefresh->trigger();
-    QCOMPARE(f.FocusedPrcInfo()->GetKey(), QString("app.doit"));
+    QCOMPARE(f.CataloguePanel->FocusedPrcInfo()->GetKey(), QString("app.doit"));
     QVERIFY(f.CataloguePanel->PrcVT->selectionModel()->isSelected(f.CataloguePanel->PrcVT->currentIndex()));
     QVERIFY(f.CataloguePanel->PrcVT->hasFocus());
 
@@ -341,7 +341,7 @@ private slots:
     clickHeader(f, 0);
     QVERIFY(before("public.apple", "public.Banana"));
     QVERIFY(before("public.Banana", "public.big_body"));
-    QCOMPARE(f.FocusedPrcInfo()->GetKey(), QString("public.fact"));
+    QCOMPARE(f.CataloguePanel->FocusedPrcInfo()->GetKey(), QString("public.fact"));
     QCOMPARE(f.CataloguePanel->PrcVT->currentIndex(), rowOf(f, "public.fact"));
     clickHeader(f, 0);
     QVERIFY(before("public.Banana", "public.apple"));
@@ -569,7 +569,7 @@ private slots:
     QCOMPARE(ownerItems(f), (QStringList{"<Все>", "app", "dbo", "Zeta"}));
     QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(1), QString("Всего объектов: 4"));
     QVERIFY(f.CataloguePanel->cbPrcName->hasFocus());
-    QCOMPARE(f.FocusedPrcInfo()->GetKey(), QString("dbo.b"));
+    QCOMPARE(f.CataloguePanel->FocusedPrcInfo()->GetKey(), QString("dbo.b"));
     // No expand buttons, and F4 expands nothing.
     QVERIFY(!f.CataloguePanel->PrcModel->hasChildren(f.CataloguePanel->PrcModel->index(0, 0)));
     f.CataloguePanel->mnExpand->trigger();

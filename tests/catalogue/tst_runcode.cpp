@@ -340,11 +340,11 @@ private slots:
     QCOMPARE(runBatch(m_pg, code).size(), 1);
 
     // The query window's entry point, with the name as the user selected it.
-    f.ShowObjRunCode("public.rate");
+    f.CataloguePanel->ShowObjRunCode("public.rate");
     QCOMPARE(f.EditForms().size(), 3);
     QVERIFY(QString::fromUtf8(f.EditForms().last()->SynEdit->Utf8Text()).startsWith("select public.rate("));
 
-    f.ClearContent();
+    f.CataloguePanel->ClearContent();
     QVERIFY(!panel->mnObjRunCode->isEnabled());
   }
 
@@ -352,7 +352,7 @@ private slots:
     ScriptedUi ui;
     TMainForm f;
     connect(f);
-    f.ShowObjRunCode("setf");
+    f.CataloguePanel->ShowObjRunCode("setf");
     QCOMPARE(f.EditForms().size(), 1);
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].caption, QString("Ошибка"));
@@ -386,7 +386,7 @@ private slots:
     connect(f);
     const QString pid = f.Connection.DB.query("select pg_backend_pid()").value(0).value(0).toString();
     QVERIFY(testenv::pgExec("select pg_terminate_backend(" + pid + ")"));
-    f.ShowObjRunCode("rate");
+    f.CataloguePanel->ShowObjRunCode("rate");
     QCOMPARE(f.EditForms().size(), 1);
     QCOMPARE(ui.boxes.size(), 2);
     QCOMPARE(ui.boxes[1].text, QString("Соединение с базой данных отсутствует."));

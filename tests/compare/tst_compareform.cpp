@@ -340,10 +340,12 @@ private slots:
     QCOMPARE(main.Catalogue.PrcList.size(), size_t(2));
     QVERIFY(main.actCompare->isEnabled());
     const QString snapshot = testenv::tempPath("pg.dbl");
-    main.SavePrcList(snapshot);
+    ui.fileNames << snapshot;
+    main.actSave->trigger();
+    QVERIFY(QFileInfo::exists(snapshot));
     QVERIFY(testenv::pgExec(
         "create or replace function public.f(a int) returns int language sql as $$ select a + 1 $$;", db));
-    main.actRefreshExecute();
+    main.actRefresh->trigger();
 
     ui.fileNames << snapshot;
     main.actCompare->trigger();

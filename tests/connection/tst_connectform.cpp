@@ -255,7 +255,7 @@ private slots:
         testenv::pgExec("create schema if not exists trap; create or replace function "
                         "trap.current_database() returns name language sql as 'select (1/0)::text::name'"));
     f.Connection.DB.execute("set search_path = trap, pg_catalog");
-    f.OnConnectStateChanged();
+    f.Connection.OnConnectStateChanged();
     QCOMPARE(f.windowTitle(), QStringLiteral("%1.%2.postgres - postgres").arg(testenv::PgDriver, pgServer()));
     QVERIFY(ui.boxes.isEmpty());
   }
@@ -274,11 +274,11 @@ private slots:
     QVERIFY(f.ConnectWith(QStringLiteral("Driver={%1};Server=127.0.0.1;Port=%2;Database=postgres;Uid=postgres")
                               .arg(testenv::PgDriver)
                               .arg(port)));
-    QVERIFY(f.CheckConnect());
+    QVERIFY(f.Connection.CheckConnect(&f));
     QVERIFY(f.actRefresh->isEnabled());
     QCOMPARE(QProcess::execute(testenv::scriptPath("testdb"), {"stop", dir}), 0);
 
-    QVERIFY(!f.CheckConnect());
+    QVERIFY(!f.Connection.CheckConnect(&f));
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].caption, QString("Соединение"));
     QCOMPARE(ui.boxes[0].text, QString("Соединение с базой данных отсутствует."));
@@ -288,7 +288,7 @@ private slots:
     QCOMPARE(lampColor(f), QColor(0xFF, 0, 0));
     QCOMPARE(f.windowTitle(), QString("Tarvenix"));
     // Not open any more: no second message.
-    QVERIFY(!f.CheckConnect());
+    QVERIFY(!f.Connection.CheckConnect(&f));
     QCOMPARE(ui.boxes.size(), 1);
   }
 
@@ -516,7 +516,7 @@ private slots:
     d->cbDatabase->setEditText("demo.sqlite");
     d->btnOKClick();
     QVERIFY2(f.Connection.DB.isOpen(), qPrintable(ui.lastText()));
-    f.OnConnectStateChanged();
+    f.Connection.OnConnectStateChanged();
     QVERIFY2(f.windowTitle().startsWith("demo.sqlite."), qPrintable(f.windowTitle()));
 
     choose(d->cbProvider, testenv::PgDataSource);

@@ -310,7 +310,7 @@ private slots:
     QCOMPARE(w.MenuEdit->defaultAction(), w.mnTemplates);
     QVERIFY(w.mnTemplates->font().bold());
     QVERIFY(w.mnSpecialSymb->isCheckable() && !w.mnSpecialSymb->isChecked());
-    for (const char* name : {"mnFilter", "mnChooseFont", "mnChooseBackgrount"}) {
+    for (const char* name : {"mnFilter", "mnChooseFont", "mnChooseBackground"}) {
       QVERIFY2(!w.findChild<QAction*>(name)->isVisible(), name);
       QVERIFY2(f.EditForm->findChild<QAction*>(name)->isVisible(), name);
     }
@@ -932,7 +932,7 @@ private slots:
   void lookChosenInEditFormReachesNewWindows() {
     ChoosingUi ui;
     TMainForm f;
-    f.EditForm->mnChooseBackgrount->trigger();
+    f.EditForm->mnChooseBackground->trigger();
     f.EditForm->mnChooseFont->trigger();
     QCOMPARE(f.EditForm->EditorColor(), QColor(0xC0, 0xE0, 0xFF));
     QCOMPARE(fromBgr(sci(f.EditForm->SynEdit, QsciScintilla::SCI_GETCARETLINEBACK)),

@@ -59,6 +59,13 @@ QString selection(TSynEdit* ed) {
   return QStringLiteral("%1:%2-%3:%4").arg(l1).arg(i1).arg(l2).arg(i2);
 }
 
+// The texts the box's drop-down offers, top first.
+QStringList dropDown(const QComboBox* box) {
+  QStringList items;
+  for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+  return items;
+}
+
 } // namespace
 
 class TestEditing : public QObject {
@@ -169,10 +176,10 @@ private slots:
     enter("abc");
     QCOMPARE(QApplication::focusWidget(), w->SynEdit); // Enter searched and gave the editor the focus
     enter("ABC");
-    QCOMPARE(w->SearchHistory(), QStringList{"abc"});
+    QCOMPARE(dropDown(w->cbFind), QStringList{"abc"});
     for (int i = 0; i < 25; ++i) enter(QStringLiteral("s%1").arg(i));
-    QCOMPARE(w->SearchHistory().size(), 26); // other windows' lists are not trimmed
-    const QStringList shared = f.EditForm->SearchHistory();
+    QCOMPARE(dropDown(w->cbFind).size(), 26); // other windows' lists are not trimmed
+    const QStringList shared = dropDown(f.EditForm->cbFind);
     QCOMPARE(shared.size(), 20);
     QCOMPARE(shared.first(), QString("s24"));
     QCOMPARE(shared.last(), QString("s5"));
@@ -182,7 +189,7 @@ private slots:
     QTest::keyClicks(QApplication::focusWidget(), "s2");
     QCOMPARE(w->cbFind->currentText(), QString("s2"));
     TEditForm* later = f.NewEditForm();
-    QCOMPARE(later->SearchHistory(), shared);
+    QCOMPARE(dropDown(later->cbFind), shared);
     QCOMPARE(later->cbFind->currentText(), QString());
     delete later;
     w->close();
@@ -216,7 +223,7 @@ private slots:
 
     QCOMPARE(e->cbFind->currentText(), QString("NOCOUNT"));
     QCOMPARE(e->StatusBar->panelText(2), QString("Найдено: 1"));
-    QCOMPARE(e->SearchHistory(), QStringList{"other"});
+    QCOMPARE(dropDown(e->cbFind), QStringList{"other"});
     w->SynEdit->setModified(false);
     w->close();
   }

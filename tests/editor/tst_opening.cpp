@@ -209,7 +209,7 @@ private slots:
     TEditForm* e = f.EditForm;
     QVERIFY(e->actReloadInDB->isEnabled());
     focus(f, "f1");
-    TPrcInfo* info = f.FocusedPrcInfo();
+    TPrcInfo* info = f.CataloguePanel->FocusedPrcInfo();
     QVERIFY(info && info->Definition.toString().contains("select 1"));
     // The server's source already replaces the object: no "alter" is made of it.
     QVERIFY(e->SynEdit->text().startsWith("CREATE OR REPLACE FUNCTION public.f1()"));
@@ -233,7 +233,7 @@ private slots:
 
     focus(f, "f1");
     QVERIFY(testenv::pgExec("drop function public.f1()", m_db));
-    f.mnReloadInfoClick();
+    e->actReloadInDB->trigger();
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].caption, QString("Ошибка"));
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
@@ -250,7 +250,7 @@ private slots:
     focus(f, "v");
     QCOMPARE(f.EditForm->SynEdit->text(), QString("CREATE VIEW v as select a from t"));
     QVERIFY(testenv::sqliteExec(file, "drop view v; create view v as select a + 1 as b from t;"));
-    f.mnReloadInfoClick();
+    f.EditForm->actReloadInDB->trigger();
     QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
     QCOMPARE(f.EditForm->SynEdit->text(), QString("CREATE VIEW v as select a + 1 as b from t"));
 
@@ -269,10 +269,10 @@ private slots:
     TMainForm f;
     offlineCatalogue(f);
     focus(f, "B");
-    const QString before = f.FocusedPrcInfo()->Definition.toString();
-    f.mnReloadInfoClick();
+    const QString before = f.CataloguePanel->FocusedPrcInfo()->Definition.toString();
+    f.CataloguePanel->mnReloadInfoClick();
     QVERIFY(ui.boxes.isEmpty());
-    QCOMPARE(f.FocusedPrcInfo()->Definition.toString(), before);
+    QCOMPARE(f.CataloguePanel->FocusedPrcInfo()->Definition.toString(), before);
   }
 
   void reReadStatements() {

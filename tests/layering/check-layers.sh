@@ -15,8 +15,8 @@ declare -A may=(
   [results]="results history connection db common platform"
   [viewer]="viewer common platform"
   [tables]="tables results history catalogue connection db common platform"
-  [editor]="editor viewer results history catalogue connection db common platform"
-  [compareform]="compareform compare editor viewer results history catalogue connection db common platform"
+  [editor]="editor results history catalogue connection db common platform"
+  [compareform]="compareform compare editor results history catalogue connection db common platform"
   [app]="app compareform compare editor tables viewer results history catalogue connection db common platform"
 )
 

@@ -528,7 +528,7 @@ private slots:
       focusEntry(f, key);
       press(Qt::Key_Return, Qt::ControlModifier);
     } else {
-      f.ShowObjRunCode(name);
+      f.CataloguePanel->ShowObjRunCode(name);
     }
     QVERIFY2(m_ui->boxes.isEmpty(), qPrintable(m_ui->lastText()));
     QCOMPARE(takeNewWindowText(f, before), code);
@@ -602,7 +602,7 @@ private slots:
     QFETCH(QString, name);
     TMainForm& f = loaded();
     const int before = int(f.EditForms().size());
-    f.ShowObjRunCode(name);
+    f.CataloguePanel->ShowObjRunCode(name);
     QCOMPARE(f.EditForms().size(), before);
     QCOMPARE(m_ui->boxes.size(), 1);
     QCOMPARE(m_ui->boxes[0].caption, QString("Ошибка"));

@@ -34,7 +34,7 @@ inline void connectAndLoad(TMainForm& f, const QString& connection, bool tables 
   QVERIFY(QTest::qWaitForWindowActive(&f));
   f.Connection.DB.open(connection);
   f.LoadObjList();
-  f.OnConnectStateChanged();
+  f.Connection.OnConnectStateChanged();
 }
 
 inline TTableForm& tables(TMainForm& f) { return *f.TableForm; }

@@ -272,7 +272,7 @@ private slots:
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
     showTables(f);
     clickHeader(f, TTableTreeModel::ColRows);
-    f.ClearContent();
+    f.CataloguePanel->ClearContent();
     QVERIFY(!tables(f).isVisible());
     QVERIFY(!f.actShowTables->isEnabled());
     QCOMPARE(tables(f).TableModel->rowCount(), 0);
