@@ -26,8 +26,8 @@
 #include "editor/textsearch.h"
 #include "platform/cursorguard.h"
 #include "platform/ui.h"
+#include "results/queryrun.h"
 #include "results/resultpanel.h"
-#include "results/runner.h"
 
 namespace {
 
