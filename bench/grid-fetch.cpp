@@ -106,7 +106,7 @@ int ours(int argc, char** argv) {
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-      if (!w->Process) loop.quit();
+      if (!w->IsRunning()) loop.quit();
     });
     poll.start(2);
     loop.exec();

@@ -18,7 +18,7 @@ double runs(TEditForm& w) {
   return catbench::seconds([&] {
     for (int i = 0; i < kSelects; ++i) {
       w.RunQuery(QStringLiteral("select %1 as n").arg(i));
-      while (w.Process) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      while (w.IsRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
   });
 }

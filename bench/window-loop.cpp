@@ -82,7 +82,7 @@ void loop(TMainForm& main, int n) {
   const int rows = 10000 + int((qint64(n) * 7919) % 40001);
   w->SynEdit->setText(QStringLiteral("select * from loop_rows where id <= %1").arg(rows));
   w->actSQLExecute->trigger();
-  while (w->Process) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  while (w->IsRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   settle();
   auto* grid = qobject_cast<TResultGrid*>(w->Panel->CompList.value(0));
   if (!grid || grid->Model()->rowCount() != rows) fail("the run");

@@ -253,7 +253,7 @@ QList<TEditForm*> TMainForm::EditForms() const {
 
 bool TMainForm::IsActiveQuery() const {
   for (TEditForm* f : EditForms())
-    if (f->Process) return true;
+    if (f->IsRunning()) return true;
   return false;
 }
 

@@ -28,8 +28,8 @@
 #include "platform/cursorguard.h"
 #include "platform/settingkeys.h"
 #include "platform/ui.h"
+#include "results/queryrun.h"
 #include "results/resultpanel.h"
-#include "results/runner.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ void TEditForm::ExportToExcel() { Panel->ExportToExcel(); }
 TEditForm::~TEditForm() {
   // The run going on, if any, ends before the window it reports to, and the result panel,
   // whose grids still lose the focus as they go, tells this window nothing more.
-  delete Runner;
+  delete m_run;
   Panel->disconnect(this);
 }
 
@@ -388,7 +388,7 @@ void TEditForm::SetEditorFont(const QFont& font) {
 
 void TEditForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  actSQLExecute->setEnabled(m_connection.IsOpen() && !Process);
+  actSQLExecute->setEnabled(m_connection.IsOpen() && !IsRunning());
   MakeCaption();
   if (!m_docked) {
     setMinimumHeight(MinimumFormHeight());
@@ -400,7 +400,7 @@ void TEditForm::showEvent(QShowEvent* event) {
 void TEditForm::closeEvent(QCloseEvent* event) {
   // A running query keeps its window; the status bar says why, without a box that would
   // stop every window a "close all" reaches.
-  if (Process) {
+  if (IsRunning()) {
     ShowRunKeepsWindow();
     event->ignore();
     return;

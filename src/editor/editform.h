@@ -4,8 +4,8 @@
 // top-level windows of their owner, each able to hold one SQL file, freed when closed.
 //
 // The window follows the connection service by itself (captions, run actions, its own
-// session) and runs its batches through a TRunner, whose worker reports the steps of a run
-// to the window as a TRunSink. It knows nothing of the main window: what it asks of it (the
+// session) and runs its batches through a TQueryRun, which fills the result panel and tells
+// the window the run's state. It knows nothing of the main window: what it asks of it (the
 // object it previews to be re-read) it signals.
 #include <QMainWindow>
 
@@ -14,7 +14,6 @@
 
 #include "db/planbatch.h"
 #include "editor/sqlfile.h"
-#include "results/runsink.h"
 
 class QAction;
 class QComboBox;
@@ -27,9 +26,8 @@ class StatusPanels;
 class TConnectionService;
 class TEditShared;
 class TPrcInfo;
-class TProcess;
 class TResultPanel;
-class TRunner;
+class TQueryRun;
 class TRunClock;
 class TSplitterBar;
 class TSynEdit;
@@ -39,7 +37,7 @@ class TObjListForm;
 struct TObjChoice;
 enum class ServerKind;
 
-class TEditForm : public QMainWindow, public TRunSink {
+class TEditForm : public QMainWindow {
   Q_OBJECT
 public:
   // docked: the first query window, which lives inside the main window's right panel.
@@ -67,8 +65,6 @@ public:
   bool FileIsChanged = false;
   // How the bound file was read, and so how it is written.
   sqlfile::Format FileFormat;
-  // The running query thread; null while the window is idle.
-  TProcess* Process = nullptr;
 
   QAction* actOpen = nullptr;
   QAction* actSave = nullptr;
@@ -159,6 +155,8 @@ public:
   bool FormCanResize(int newHeight) const;
   // Asks the running query, if any, to stop.
   void StopProcess();
+  // A run goes on: from its start until its results are shown and the window may run again.
+  bool IsRunning() const;
   // The text would be lost if the window closed now: its file's changes are unsaved, or a
   // window without a file holds typed text. Never so for the docked preview.
   bool HasUnsavedText() const;
@@ -249,8 +247,6 @@ public:
   bool SearchIgnoresCase() const { return !m_searchMatchCase; }
 
   // Runs (editrun.cpp). Starts and ends the runs; holds the window's own database session.
-  TRunner* Runner = nullptr;
-  TRunClock* RunClock = nullptr;
   // Runs SQL on the worker (for its execution plans with plan); does nothing while the
   // window runs.
   void RunQuery(const QString& SQL, std::optional<db::PlanKind> plan = std::nullopt);
@@ -302,19 +298,11 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-  // The steps of a run, handed to this thread by the worker while it waits.
-  void ShowExecuting() override;
-  void PrintServerMsg(const QString& message) override;
-  void ShowReceived(qint32 count) override;
-  void AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
-                     const std::vector<qsizetype>& longest) override;
-  void ShowStatementDone(qint64 rows, qint64 elapsedMs) override;
-  void AddPlan(std::unique_ptr<TPlan> plan) override;
-  void ReportNoResults() override;
-  void PrintErrorMsg(const QString& error) override;
-  void ShowFinishing() override;
-  void FinishRun() override;
+  // The window's side of a run: its commands while it goes, the panel shown at its end.
   void InstallRunner();
+  void FinishRun();
+  TQueryRun* m_run = nullptr;
+  TRunClock* m_runClock = nullptr;
   // Tells in the status bar that the window stays while its query runs, until the run ends.
   void ShowRunKeepsWindow();
   void CreatePlans();

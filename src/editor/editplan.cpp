@@ -57,8 +57,6 @@ void TEditForm::actActualPlanExecute() {
   RunQuery(QueryText(), db::PlanKind::Actual);
 }
 
-void TEditForm::AddPlan(std::unique_ptr<TPlan> plan) { Panel->AddPlan(std::move(plan)); }
-
 bool TEditForm::IsPlanFile(const QString& AFileName) {
   const QString suffix = QFileInfo(AFileName).suffix();
   return suffix.compare(QLatin1String("sqlplan"), Qt::CaseInsensitive) == 0 ||
@@ -67,7 +65,7 @@ bool TEditForm::IsPlanFile(const QString& AFileName) {
 
 bool TEditForm::OpenPlanFile(const QString& AFileName) {
   // The panel belongs to the run while one goes on.
-  if (Process) {
+  if (IsRunning()) {
     platform::showException(this, QStringLiteral("Запрос ещё выполняется: план можно открыть, когда он завершится."));
     return false;
   }

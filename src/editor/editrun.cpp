@@ -1,21 +1,19 @@
-// The query window's side of a run: starting and stopping it, the steps its worker hands
-// over, and the result panel they fill.
+// The query window's side of a run: starting and stopping it, its commands and status bar
+// while it goes, and the result panel shown when it ends. The run itself, and what it puts
+// into the panel, is the window's TQueryRun.
 #include <QAction>
 #include <QLayout>
 
 #include "common/splitterbar.h"
 #include "common/statuspanels.h"
 #include "connection/connectionservice.h"
-#include "db/error.h"
 #include "editor/editform.h"
 #include "editor/livequeryform.h"
 #include "editor/runclock.h"
 #include "editor/synedit.h"
-#include "history/figures.h"
 #include "platform/ui.h"
-#include "results/heldset.h"
+#include "results/queryrun.h"
 #include "results/resultpanel.h"
-#include "results/runner.h"
 
 namespace {
 
@@ -27,9 +25,12 @@ const QString kRunKeepsWindow = QStringLiteral("Окно занято запро
 } // namespace
 
 void TEditForm::InstallRunner() {
-  Runner = new TRunner(m_connection, *this, this);
-  RunClock = new TRunClock(StatusBar, kRunTimePanel, this);
-  connect(Runner, &TRunner::RunEnded, this, [this] { Process = nullptr; });
+  m_run = new TQueryRun(m_connection, *Panel, this);
+  m_runClock = new TRunClock(StatusBar, kRunTimePanel, this);
+  connect(m_run, &TQueryRun::Executing, m_runClock, &TRunClock::Start);
+  connect(m_run, &TQueryRun::StateText, this,
+          [this](const QString& text) { StatusBar->setPanelText(kRunStatePanel, text); });
+  connect(m_run, &TQueryRun::Finishing, this, &TEditForm::FinishRun);
   connect(actSQLExecute, &QAction::triggered, this, &TEditForm::actSQLExecuteExecute);
   connect(actSQLStop, &QAction::triggered, this, &TEditForm::actSQLStopExecute);
   connect(actCloseRes, &QAction::triggered, this, &TEditForm::actCloseResExecute);
@@ -54,14 +55,14 @@ void TEditForm::InstallRunner() {
 }
 
 void TEditForm::RunQuery(const QString& SQL, std::optional<db::PlanKind> plan) {
-  if (Process) return;
+  if (IsRunning()) return;
   actSQLExecute->setEnabled(false);
   actLiveQuery->setEnabled(false);
   actSQLStop->setEnabled(true);
   ShowPanel(false);
   SynEdit->setFocus();
   SynEdit->viewport()->setCursor(Qt::BusyCursor);
-  Process = Runner->Start(SQL, plan);
+  m_run->Start(SQL, plan);
 }
 
 QString TEditForm::QueryText() const {
@@ -74,7 +75,7 @@ void TEditForm::actSQLExecuteExecute() { RunQuery(QueryText()); }
 void TEditForm::actLiveQueryExecute() { RunLiveQuery(QueryText()); }
 
 void TEditForm::RunLiveQuery(const QString& SQL) {
-  if (Process || !actLiveQuery->isEnabled()) return;
+  if (IsRunning() || !actLiveQuery->isEnabled()) return;
   TLiveQueryForm form(m_connection, this);
   // Named as the window it comes from: the docked window's caption is its main window's.
   form.setWindowTitle(window()->windowTitle());
@@ -83,70 +84,42 @@ void TEditForm::RunLiveQuery(const QString& SQL) {
   try {
     form.Open(SQL);
   } catch (const std::exception& e) {
-    actLiveQuery->setEnabled(m_connection.IsOpen() && !Process);
+    actLiveQuery->setEnabled(m_connection.IsOpen() && !IsRunning());
     platform::showError(this, QStringLiteral("Ошибка выполнения запроса: "), QString::fromUtf8(e.what()));
     return;
   }
   platform::ui().exec(&form);
-  actLiveQuery->setEnabled(m_connection.IsOpen() && !Process);
+  actLiveQuery->setEnabled(m_connection.IsOpen() && !IsRunning());
 }
 
-void TEditForm::actSQLStopExecute() { Runner->Stop(); }
+void TEditForm::actSQLStopExecute() { m_run->Stop(); }
 
 void TEditForm::actCloseResExecute() { ShowPanel(false); }
 
 void TEditForm::ShowPanel(bool AShow) { Panel->ShowPanel(AShow, MainPanel->height() * 2 / 3); }
 
-void TEditForm::DropSession() { Runner->DropSession(); }
+void TEditForm::DropSession() { m_run->DropSession(); }
 
-void TEditForm::StopProcess() { Runner->Stop(); }
+void TEditForm::StopProcess() { m_run->Stop(); }
 
-void TEditForm::ShowExecuting() {
-  StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Выполнение..."));
-  RunClock->Start();
-}
-
-void TEditForm::PrintServerMsg(const QString& message) { Panel->PrintMsg(message, false); }
-
-void TEditForm::ShowReceived(qint32 count) {
-  StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Получено: %1").arg(count));
-}
-
-void TEditForm::AddResultGrid(std::unique_ptr<THeldSet> set, const QList<db::ColumnInfo>& columns,
-                              const std::vector<qsizetype>& longest) {
-  Panel->AddResultGrid(std::move(set), columns, longest);
-}
-
-void TEditForm::ShowStatementDone(qint64 rows, qint64 elapsedMs) {
-  Panel->PrintMsg(history::StatementFigures(rows, elapsedMs), false);
-}
-
-void TEditForm::ReportNoResults() {
-  if (Panel->CompList.isEmpty())
-    Panel->PrintMsg(QStringLiteral("The command completed with no results returned"), false);
-}
-
-void TEditForm::PrintErrorMsg(const QString& error) { Panel->PrintMsg(error, true); }
-
-void TEditForm::ShowFinishing() { StatusBar->setPanelText(kRunStatePanel, QStringLiteral("Завершение...")); }
+bool TEditForm::IsRunning() const { return m_run->IsRunning(); }
 
 void TEditForm::ShowRunKeepsWindow() { StatusBar->setPanelText(kGridStatusPanel, kRunKeepsWindow); }
 
 void TEditForm::FinishRun() {
-  RunClock->Stop();
+  m_runClock->Stop();
   if (StatusBar->panelText(kGridStatusPanel) == kRunKeepsWindow) StatusBar->setPanelText(kGridStatusPanel, QString());
   ShowPanel(true);
   SynEdit->viewport()->setCursor(Qt::IBeamCursor);
   actSQLExecute->setEnabled(m_connection.IsOpen());
   actLiveQuery->setEnabled(m_connection.IsOpen());
   actSQLStop->setEnabled(false);
-  StatusBar->setPanelText(kRunStatePanel, QString());
 }
 
 void TEditForm::OnConnectStateChanged() {
   const bool connected = m_connection.IsOpen();
-  if (!Process) actSQLExecute->setEnabled(connected);
-  if (!Process) actLiveQuery->setEnabled(connected);
+  if (!IsRunning()) actSQLExecute->setEnabled(connected);
+  if (!IsRunning()) actLiveQuery->setEnabled(connected);
   if (m_docked) actReloadInDB->setEnabled(connected);
   MakeCaption();
   // The window's own session belongs to the connection it was opened from.

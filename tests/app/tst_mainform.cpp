@@ -16,13 +16,18 @@
 #include "editor/synedit.h"
 #include "platform/settings.h"
 #include "platform/translation.h"
-#include "results/process.h"
 #include "results/resultgrid.h"
 #include "scriptedui.h"
 #include "testenv.h"
 #include "viewer/viewcellform.h"
 
 using platform::Settings;
+
+namespace {
+// Some seconds of counting, which SQLite's driver does not let a stop cut short.
+const char* const kLongSqlite =
+    "with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000000) select count(*) from c";
+} // namespace
 
 class TestMainForm : public QObject {
   Q_OBJECT
@@ -232,9 +237,10 @@ private slots:
   void activeQueryGuardsConnect() {
     ScriptedUi ui;
     TMainForm f;
-    db::Connection session;
-    TProcess running(*f.EditForm, f.EditForm, &session);
-    f.EditForm->Process = &running;
+    f.show();
+    f.Connection.Open(testenv::pgConnectionString());
+    f.Connection.OnConnectStateChanged();
+    probe::Start(f.EditForm, "select pg_sleep(60)");
     QVERIFY(f.IsActiveQuery());
     f.actConnect->trigger();
     QCOMPARE(ui.dialogs, 0);
@@ -242,7 +248,8 @@ private slots:
     QCOMPARE(ui.boxes[0].caption, QString("Подключение"));
     QCOMPARE(ui.boxes[0].text, QString("Необходимо дождаться завершения всех запросов."));
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Information);
-    f.EditForm->Process = nullptr;
+    f.EditForm->StopProcess();
+    QTRY_VERIFY_WITH_TIMEOUT(!f.IsActiveQuery(), 10000);
   }
 
   // A grid of any query window opens the one value viewer (Enter) and exports the panel
@@ -286,10 +293,13 @@ private slots:
     TMainForm::ForcedExit = [](int code) { exitCode = code; };
     TMainForm f;
     f.show();
-    // Never started, so it never ends: the window stays "running".
-    db::Connection session;
-    TProcess stuck(*f.EditForm, f.EditForm, &session);
-    f.EditForm->Process = &stuck;
+    // SQLite's driver cannot interrupt a statement: the run outlasts the wait for it.
+    const QString file = testenv::tempPath("stuck.sqlite");
+    QFile::remove(file);
+    f.Connection.Open(testenv::sqliteConnectionString(file));
+    f.Connection.OnConnectStateChanged();
+    probe::Start(f.EditForm, kLongSqlite);
+    QVERIFY(f.IsActiveQuery());
     ui.answers = {QMessageBox::Yes};
     QElapsedTimer t;
     t.start();
@@ -302,7 +312,7 @@ private slots:
     QCOMPARE(exitCode, 0);
     // The settings were written before the forced end.
     QVERIFY(QFile::exists(Settings::instance().filePath()));
-    f.EditForm->Process = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!f.IsActiveQuery(), 120000);
   }
 };
 

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "../results/resultprobe.h"
 #include "app/commandline.h"
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
@@ -22,7 +23,6 @@
 #include "editor/synedit.h"
 #include "platform/settings.h"
 #include "results/livemodel.h"
-#include "results/process.h"
 #include "results/resultgrid.h"
 #include "results/resultmodel.h"
 #include "results/resultpanel.h"
@@ -720,9 +720,10 @@ private slots:
     QPointer<TEditForm> w = shownWindow(f);
     QVERIFY(w);
     QApplication::setActiveWindow(w);
-    db::Connection session;
-    TProcess running(*w, w, &session);
-    w->Process = &running;
+    f.Connection.Open(testenv::pgConnectionString());
+    f.Connection.OnConnectStateChanged();
+    probe::Start(w, "select pg_sleep(60)");
+    QVERIFY(w->IsRunning());
     QVERIFY(!w->close());
     w->actExit->trigger();
     QTest::keyClick(w->SynEdit, Qt::Key_F4, Qt::ControlModifier);
@@ -733,7 +734,8 @@ private slots:
     QVERIFY2(why.contains("запрос") && why.contains("Esc"), qPrintable(why));
     QVERIFY(w->StatusBar->fontMetrics().horizontalAdvance(why) <= w->StatusBar->panelRect(4).width());
 
-    w->Process = nullptr;
+    QTest::keyClick(w->SynEdit, Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 10000);
     QTest::keyClick(w->SynEdit, Qt::Key_F4, Qt::ControlModifier);
     QTRY_VERIFY(w.isNull());
   }
@@ -850,7 +852,7 @@ private slots:
     };
     auto run = [&] {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
-      QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 20000);
     };
     clickIntoTheEditor();
     typeSlowly("select 11 as a");

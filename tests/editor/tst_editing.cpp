@@ -603,7 +603,7 @@ private slots:
     w->mnObjRunCode->trigger();
     QCOMPARE(objRunCode.value(0).value(0).toString(), QString("t1"));
     w->mnCount->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 10000);
     QCOMPARE(w->Panel->CompList.size(), 2); // the count's grid and its figures
     w->SynEdit->setCursorPosition(1, 0);
     emit w->MenuEdit->aboutToShow();

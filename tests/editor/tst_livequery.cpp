@@ -455,14 +455,14 @@ void TestLiveQuery::disabledWhileTheWindowRuns() {
   QVERIFY(!m_window->actLiveQuery->isEnabled());
   key(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
   QCOMPARE(m_ui->dialogs, 0);
-  QTRY_VERIFY_WITH_TIMEOUT(!m_window->Process, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsRunning(), 10000);
   QVERIFY(m_window->actLiveQuery->isEnabled());
 }
 
 void TestLiveQuery::ctrlAltEFromAResultGrid() {
   m_window->SynEdit->setText(QStringLiteral("select id, name from items order by id"));
   m_window->actSQLExecute->trigger();
-  QTRY_VERIFY_WITH_TIMEOUT(!m_window->Process, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsRunning(), 10000);
   auto* grid = qobject_cast<QAbstractItemView*>(m_window->Panel->CompList.value(0));
   QVERIFY(grid);
   QApplication::setActiveWindow(m_window);

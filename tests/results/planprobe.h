@@ -44,8 +44,8 @@ inline bool Press(TEditForm* w, const QString& sql, QKeyCombination key, int tim
   QTest::keyClick(w->SynEdit, key.key(), key.keyboardModifiers());
   QElapsedTimer t;
   t.start();
-  while (w->Process && t.elapsed() < timeoutMs) QTest::qWait(5);
-  return !w->Process;
+  while (w->IsRunning() && t.elapsed() < timeoutMs) QTest::qWait(5);
+  return !w->IsRunning();
 }
 
 } // namespace planprobe

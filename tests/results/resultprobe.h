@@ -61,8 +61,8 @@ inline bool Run(TEditForm* w, const QString& sql, int timeoutMs = 30000) {
   Start(w, sql);
   QElapsedTimer t;
   t.start();
-  while (w->Process && t.elapsed() < timeoutMs) QTest::qWait(5);
-  return !w->Process;
+  while (w->IsRunning() && t.elapsed() < timeoutMs) QTest::qWait(5);
+  return !w->IsRunning();
 }
 
 inline QString RunState(TEditForm* w) { return w->StatusBar->panelText(5); }

@@ -138,7 +138,7 @@ private slots:
     QCOMPARE(memo->textCursor().selectedText().count(QChar::ParagraphSeparator), 19);
     m_w->SynEdit->setText("select 7 as n");
     QTest::keyClick(memo, Qt::Key_E, Qt::ControlModifier);
-    QTRY_VERIFY(!m_w->Process);
+    QTRY_VERIFY(!m_w->IsRunning());
     QCOMPARE(Describe(m_w), (QStringList{"grid n: 7", "green: Строк: 1 (t)"}));
     QVERIFY(Run(m_w, "do $$ begin raise notice 'x'; end $$"));
     QTest::keyClick(m_w->Panel->CompList.value(0), Qt::Key_Escape, Qt::ShiftModifier);

@@ -310,11 +310,11 @@ private slots:
     // Ctrl+Alt+E does nothing visible; Ctrl+E runs the window's query again.
     press(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(gridAt(m_w, 0), grid);
-    QVERIFY(!m_w->Process);
+    QVERIFY(!m_w->IsRunning());
     QPointer<TResultGrid> old(grid);
     press(Qt::Key_E, Qt::ControlModifier);
     QTRY_VERIFY(old.isNull());
-    QTRY_VERIFY(!m_w->Process && gridAt(m_w, 0));
+    QTRY_VERIFY(!m_w->IsRunning() && gridAt(m_w, 0));
     // Shift+Esc closes the panel.
     QApplication::setActiveWindow(m_w);
     gridAt(m_w, 0)->setFocus();

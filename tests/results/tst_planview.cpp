@@ -147,7 +147,7 @@ private slots:
     QTRY_VERIFY(probe::RunState(m_w) == "Выполнение...");
     QTest::qWait(300);
     QTest::keyClick(m_w->SynEdit, Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->Process, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->IsRunning(), 5000);
     QCOMPARE(describe(m_w), (QStringList{"plan План 1 (фактический): ModifyTable (Insert) [t], Result", kUndone,
                                          "red: Выполнение прервано пользователем"}));
     QVERIFY(probe::Run(m_w, "select transaction_timestamp() <> statement_timestamp() as in_transaction"));

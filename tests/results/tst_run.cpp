@@ -25,7 +25,7 @@ using probe::kOneRow;
 class StepRecorder : public QObject {
 public:
   // The worker hands its steps over through the window's runner.
-  explicit StepRecorder(TEditForm* w) : m_w(w) { w->Runner->installEventFilter(this); }
+  explicit StepRecorder(TEditForm* w) : m_w(w) { w->findChild<TRunner*>()->installEventFilter(this); }
   QStringList states;
 
 protected:
@@ -147,7 +147,7 @@ private slots:
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(w->SynEdit->CaretLine(), 101);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 30000);
     QVERIFY(w->Panel->isVisible());
     QTest::qWait(50); // every layout the run's end posted has run
     // The panel took two thirds of the window; the editor, a third of it, still shows the caret.
@@ -164,7 +164,7 @@ private slots:
     w->SynEdit->setSelection(1, 0, 1, 19);
     w->SynEdit->setFocus();
     QTest::keyClick(w->SynEdit, Qt::Key_E, Qt::ControlModifier);
-    QTRY_VERIFY(!w->Process);
+    QTRY_VERIFY(!w->IsRunning());
     QCOMPARE(Describe(w), (QStringList{"grid second: 2", kOneRow}));
   }
 
@@ -173,21 +173,19 @@ private slots:
     // Esc while idle: the stop action is disabled, nothing happens.
     QVERIFY(!w->actSQLStop->isEnabled());
     QTest::keyClick(w->SynEdit, Qt::Key_Escape);
-    QVERIFY(!w->Process);
+    QVERIFY(!w->IsRunning());
 
     probe::Start(w, "select pg_sleep(0.5) as s, 1 as a");
-    TProcess* first = w->Process;
-    QVERIFY(first);
+    QVERIFY(w->IsRunning());
     QVERIFY(!w->actSQLExecute->isEnabled());
     QVERIFY(w->actSQLStop->isEnabled());
     QVERIFY(!w->Panel->isVisible());
     // Ctrl+E and a direct call while running: the run goes on, alone.
     QTest::keyClick(w->SynEdit, Qt::Key_E, Qt::ControlModifier);
     w->RunQuery("select 2 as b");
-    QCOMPARE(w->Process, first);
     // A running window refuses to close.
     QVERIFY(!w->close());
-    QTRY_VERIFY(!w->Process);
+    QTRY_VERIFY(!w->IsRunning());
     QCOMPARE(Describe(w), (QStringList{"grid s,a: |1", kOneRow}));
     QVERIFY(w->actSQLExecute->isEnabled());
     QVERIFY(!w->actSQLStop->isEnabled());
@@ -201,7 +199,7 @@ private slots:
     QElapsedTimer t;
     t.start();
     QTest::keyClick(w->SynEdit, Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 5000);
     QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(Describe(w), (QStringList{"grid a: 1", kOneRow, kStopped}));
     // The session stays usable.
@@ -214,7 +212,7 @@ private slots:
     probe::Start(w, "select g from generate_series(1, 5000000) g");
     QTRY_VERIFY(probe::RunState(w).startsWith("Получено"));
     QTest::keyClick(w->SynEdit, Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 5000);
     QCOMPARE(w->Panel->CompList.size(), 2);
     auto* grid = qobject_cast<TResultGrid*>(w->Panel->CompList[0]);
     QVERIFY(grid);
@@ -253,10 +251,10 @@ private slots:
   void threeWindowsAtOnce() {
     QList<TEditForm*> windows{newWindow(), newWindow(), newWindow()};
     for (TEditForm* w : windows) probe::Start(w, "select pg_backend_pid() as pid, pg_sleep(1) as s");
-    for (TEditForm* w : windows) QVERIFY(w->Process);
+    for (TEditForm* w : windows) QVERIFY(w->IsRunning());
     QElapsedTimer t;
     t.start();
-    for (TEditForm* w : windows) QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 10000);
+    for (TEditForm* w : windows) QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 10000);
     QVERIFY2(t.elapsed() < 2500, "the runs waited for each other");
     QSet<QString> pids;
     for (TEditForm* w : windows)
@@ -272,7 +270,7 @@ private slots:
     probe::Start(w, "select g, 'row ' || g as t from generate_series(1, 5000000) g");
     QTRY_VERIFY(probe::RunState(w).startsWith("Получено"));
     QVERIFY(testenv::pgExec("select pg_terminate_backend(" + pid + ")"));
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 10000);
     QCOMPARE(w->Panel->CompList.size(), 2);
     QVERIFY(qobject_cast<TResultGrid*>(w->Panel->CompList[0])->Model()->rowCount() >= 10000);
     QVERIFY(Describe(w->Panel->CompList[1]).startsWith("red: "));
@@ -314,7 +312,7 @@ private slots:
     QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(forced, 0);
     for (TEditForm* w : windows) {
-      QVERIFY(!w->Process);
+      QVERIFY(!w->IsRunning());
       QCOMPARE(Describe(w), QStringList{kStopped});
     }
     closeAll(&main);

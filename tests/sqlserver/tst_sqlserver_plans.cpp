@@ -93,7 +93,7 @@ private slots:
     QTRY_VERIFY(probe::RunState(m_w) == "Выполнение...");
     QTest::qWait(300);
     QTest::keyClick(m_w->SynEdit, Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->Process, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_w->IsRunning(), 10000);
     QCOMPARE(Describe(m_w), QStringList{"red: Выполнение прервано пользователем"});
     if (testenv::sqlServerIsStandin()) QCOMPARE(batchesSince(offset).last(), QString("'SET STATISTICS XML OFF'"));
     QVERIFY(probe::Run(m_w, "select 1 as one"));

@@ -78,7 +78,7 @@ private slots:
     QElapsedTimer t;
     t.start();
     QTest::keyClick(w->SynEdit, Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->Process, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 10000);
     QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));
     QCOMPARE(Describe(w), (QStringList{"green: ждём", "red: Выполнение прервано пользователем"}));
     QVERIFY(Run(w, "select 2 as b"));

@@ -82,8 +82,8 @@ class TestSqlServerTables : public QObject {
     TEditForm* w = f.EditForms().last();
     QElapsedTimer t;
     t.start();
-    while (w->Process && t.elapsed() < 30000) QTest::qWait(5);
-    return w->Process ? nullptr : w;
+    while (w->IsRunning() && t.elapsed() < 30000) QTest::qWait(5);
+    return w->IsRunning() ? nullptr : w;
   }
 
   void closeWindow(TEditForm* w) {
@@ -386,7 +386,7 @@ private slots:
     const QString text = QString::fromUtf8(w->SynEdit->Utf8Text());
     QVERIFY2(text.startsWith("CREATE VIEW [dbo].[Вид O'Brien ]]v]", Qt::CaseInsensitive), qPrintable(text));
     QVERIFY2(text.contains("[Счёт O'Brien ]]2]"), qPrintable(text));
-    QVERIFY(!w->Process);
+    QVERIFY(!w->IsRunning());
     QVERIFY(w->Panel->CompList.isEmpty());
     closeWindow(w);
   }
