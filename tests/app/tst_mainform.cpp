@@ -24,9 +24,21 @@
 using platform::Settings;
 
 namespace {
-// Some seconds of counting, which SQLite's driver does not let a stop cut short.
-const char* const kLongSqlite =
-    "with recursive c(x) as (select 1 union all select x + 1 from c where x < 20000000) select count(*) from c";
+// Four seconds that no cancel cuts short: the function takes each one and goes on.
+const char* const kStubborn = R"(
+create function stubborn() returns int language plpgsql as $$
+declare
+  until timestamptz := clock_timestamp() + interval '4 seconds';
+begin
+  while clock_timestamp() < until loop
+    begin
+      perform pg_sleep(0.05);
+    exception when query_canceled then
+      null;
+    end;
+  end loop;
+  return 1;
+end $$;)";
 } // namespace
 
 class TestMainForm : public QObject {
@@ -212,7 +224,8 @@ private slots:
     QVERIFY(QTest::qWaitForWindowActive(&f));
     QVERIFY(f.ConnectWith(testenv::pgConnectionString(db)));
     const QString snapshot = testenv::tempPath("compare-stop.dbl");
-    f.SavePrcList(snapshot);
+    ui.fileNames << snapshot;
+    f.actSave->trigger();
     QVERIFY(f.LoadFromFile(snapshot));
     ui.answers << QMessageBox::Yes;
     QTimer::singleShot(0, &f, [&f] {
@@ -293,13 +306,13 @@ private slots:
     TMainForm::ForcedExit = [](int code) { exitCode = code; };
     TMainForm f;
     f.show();
-    // SQLite's driver cannot interrupt a statement: the run outlasts the wait for it.
-    const QString file = testenv::tempPath("stuck.sqlite");
-    QFile::remove(file);
-    f.Connection.Open(testenv::sqliteConnectionString(file));
+    // A statement that swallows the cancel it is sent: the run outlasts the wait for it.
+    const QString db = testenv::pgFreshDatabase("tvx_mainform_stuck");
+    QVERIFY(testenv::pgExec(kStubborn, db));
+    f.Connection.Open(testenv::pgConnectionString(db));
     f.Connection.OnConnectStateChanged();
-    probe::Start(f.EditForm, kLongSqlite);
-    QVERIFY(f.IsActiveQuery());
+    probe::Start(f.EditForm, "select stubborn()");
+    QTRY_VERIFY(probe::RunState(f.EditForm) == "Выполнение...");
     ui.answers = {QMessageBox::Yes};
     QElapsedTimer t;
     t.start();

@@ -716,6 +716,7 @@ private slots:
   }
 
   void runningWindowRefusesToClose() {
+    ScriptedUi ui;
     TMainForm f;
     QPointer<TEditForm> w = shownWindow(f);
     QVERIFY(w);
@@ -736,6 +737,8 @@ private slots:
 
     QTest::keyClick(w->SynEdit, Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 10000);
+    // The query typed is not to be kept.
+    ui.answers = {QMessageBox::No};
     QTest::keyClick(w->SynEdit, Qt::Key_F4, Qt::ControlModifier);
     QTRY_VERIFY(w.isNull());
   }

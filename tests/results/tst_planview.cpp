@@ -53,7 +53,9 @@ private slots:
     QVERIFY(
         testenv::pgExec("create table t(id int primary key, v text);"
                         "insert into t select g, 'v' || g from generate_series(1, 1000) g; analyze t;"
-                        "create table secret(x int); create role tvx_plan_reader login;"
+                        "create table secret(x int);"
+                        // Left behind by a run that was killed before its cleanup.
+                        "drop role if exists tvx_plan_reader; create role tvx_plan_reader login;"
                         "revoke all on secret from public;",
                         m_db));
   }
