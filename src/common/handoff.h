@@ -67,26 +67,14 @@ public:
       m_consumerWoken.wait(lock, [this] { return m_queue.size() >= m_consumerWants || m_closed || m_stopped; });
       m_consumerWants = 0;
     }
-    if (m_stopped || m_queue.empty()) return false;
-    out = std::move(m_queue.front());
-    m_queue.pop_front();
-    const bool wake = m_producerWantsRoom;
-    lock.unlock();
-    if (wake) m_producerWoken.notify_one();
-    return true;
+    return take(lock, out);
   }
 
   // The next item into out if one is queued, without waiting: a consumer that took one with
   // pop() gathers those queued behind it to work through them at once.
   [[nodiscard]] bool tryPop(T& out) {
     std::unique_lock lock(m_mutex);
-    if (m_stopped || m_queue.empty()) return false;
-    out = std::move(m_queue.front());
-    m_queue.pop_front();
-    const bool wake = m_producerWantsRoom;
-    lock.unlock();
-    if (wake) m_producerWoken.notify_one();
-    return true;
+    return take(lock, out);
   }
 
   // Gives an item back for the producer to fill again. Also how the owner seeds the spares
@@ -154,6 +142,17 @@ public:
   }
 
 private:
+  // The front item into out, the lock held; wakes a producer that waits for room.
+  bool take(std::unique_lock<std::mutex>& lock, T& out) {
+    if (m_stopped || m_queue.empty()) return false;
+    out = std::move(m_queue.front());
+    m_queue.pop_front();
+    const bool wake = m_producerWantsRoom;
+    lock.unlock();
+    if (wake) m_producerWoken.notify_one();
+    return true;
+  }
+
   const size_t m_capacity;
   mutable std::mutex m_mutex;
   std::condition_variable m_consumerWoken;

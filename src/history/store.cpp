@@ -65,6 +65,22 @@ private:
   sqlite3_stmt* m_stmt = nullptr;
 };
 
+// A run's columns as the readers select them, from column first on: started, elapsed, server,
+// database, login, outcome, rows, statements, text.
+Run RunAt(const Query& q, int first) {
+  Run r;
+  r.started = QDateTime::fromMSecsSinceEpoch(q.integer(first));
+  r.elapsedMs = q.integer(first + 1);
+  r.server = q.text(first + 2);
+  r.database = q.text(first + 3);
+  r.login = q.text(first + 4);
+  r.outcome = Outcome(q.integer(first + 5));
+  r.rows = q.integer(first + 6);
+  r.statementCount = int(q.integer(first + 7));
+  r.text = q.text(first + 8);
+  return r;
+}
+
 const char* const kSchema = R"(
 create table if not exists runs(
   id integer primary key,
@@ -249,17 +265,8 @@ std::vector<Run> Store::find(const Filter& filter, qint64 beforeId, int count, i
   q.bind(i++, qint64(count));
   std::vector<Run> runs;
   while (q.step()) {
-    Run r;
+    Run r = RunAt(q, 1);
     r.id = q.integer(0);
-    r.started = QDateTime::fromMSecsSinceEpoch(q.integer(1));
-    r.elapsedMs = q.integer(2);
-    r.server = q.text(3);
-    r.database = q.text(4);
-    r.login = q.text(5);
-    r.outcome = Outcome(q.integer(6));
-    r.rows = q.integer(7);
-    r.statementCount = int(q.integer(8));
-    r.text = q.text(9);
     runs.push_back(std::move(r));
   }
   return runs;
@@ -270,17 +277,8 @@ std::optional<Run> Store::load(qint64 id) const {
           "select started, elapsed, server, database, login, outcome, rows, statements, text from runs where id = ?");
   q.bind(1, id);
   if (!q.step()) return std::nullopt;
-  Run r;
+  Run r = RunAt(q, 0);
   r.id = id;
-  r.started = QDateTime::fromMSecsSinceEpoch(q.integer(0));
-  r.elapsedMs = q.integer(1);
-  r.server = q.text(2);
-  r.database = q.text(3);
-  r.login = q.text(4);
-  r.outcome = Outcome(q.integer(5));
-  r.rows = q.integer(6);
-  r.statementCount = int(q.integer(7));
-  r.text = q.text(8);
   Query s(m_db, "select rows, elapsed, outcome, error from statements where run = ? order by seq");
   s.bind(1, id);
   while (s.step()) r.statements.push_back(Statement{s.integer(0), s.integer(1), Outcome(s.integer(2)), s.text(3)});
