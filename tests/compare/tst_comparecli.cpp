@@ -8,6 +8,7 @@
 #include "app/commandline.h"
 #include "catalogue/objectlist.h"
 #include "compare/compareoptions.h"
+#include "dblfile.h"
 #include "programrun.h"
 #include "testenv.h"
 
@@ -15,20 +16,6 @@ namespace {
 
 using programrun::Result;
 using programrun::run;
-
-QString dbl(const QString& name, const QList<QStringList>& entries) {
-  std::vector<TPrcInfo> list(size_t(entries.size()));
-  std::vector<const TPrcInfo*> pointers;
-  for (qsizetype i = 0; i < entries.size(); ++i) {
-    list[size_t(i)].Owner = entries[i][0];
-    list[size_t(i)].Name = entries[i][1];
-    list[size_t(i)].Definition = entries[i][2];
-    pointers.push_back(&list[size_t(i)]);
-  }
-  const QString path = testenv::tempPath(name);
-  objectlist::Save(path, pointers);
-  return path;
-}
 
 QByteArray read(const QString& path) {
   QFile f(path);

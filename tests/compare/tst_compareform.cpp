@@ -24,6 +24,7 @@
 #include "compareform/compareform.h"
 #include "compareform/comparemodel.h"
 #include "compareform/diffview.h"
+#include "dblfile.h"
 #include "editor/editform.h"
 #include "editor/sqllexer.h"
 #include "editor/synedit.h"
@@ -32,21 +33,6 @@
 #include "testenv.h"
 
 namespace {
-
-QString dbl(const QString& name, const QList<QStringList>& entries) {
-  std::vector<TPrcInfo> list(size_t(entries.size()));
-  std::vector<const TPrcInfo*> pointers;
-  for (qsizetype i = 0; i < entries.size(); ++i) {
-    list[size_t(i)].Owner = entries[i][0];
-    list[size_t(i)].Name = entries[i][1];
-    list[size_t(i)].Definition = entries[i][2];
-    list[size_t(i)].ModifyDate = 45000 + i;
-    pointers.push_back(&list[size_t(i)]);
-  }
-  const QString path = testenv::tempPath(name);
-  objectlist::Save(path, pointers);
-  return path;
-}
 
 std::unique_ptr<TCompareSide> side(const QString& path) {
   auto s = std::make_unique<TCompareSide>();
