@@ -6,17 +6,13 @@
 #include "results/runner.h"
 
 TQueryRun::TQueryRun(TConnectionService& connection, TResultPanel& panel, QObject* parent)
-    : QObject(parent), m_panel(panel), m_runner(new TRunner(connection, *this, this)) {
-  connect(m_runner, &TRunner::RunEnded, this, &TQueryRun::Ended);
-}
+    : QObject(parent), m_panel(panel), m_runner(new TRunner(connection, *this, this)) {}
 
 // The runner goes first (it is a child): a run still going reaches this sink no more.
 TQueryRun::~TQueryRun() { delete m_runner; }
 
-bool TQueryRun::Start(const QString& sql, std::optional<db::PlanKind> plan) {
-  if (m_runner->IsRunning()) return false;
-  m_runner->Start(sql, plan);
-  return true;
+void TQueryRun::Start(const QString& sql, std::optional<db::PlanKind> plan) {
+  if (!m_runner->IsRunning()) m_runner->Start(sql, plan);
 }
 
 void TQueryRun::Stop() { m_runner->Stop(); }

@@ -22,11 +22,11 @@ public:
   TQueryRun(TConnectionService& connection, TResultPanel& panel, QObject* parent);
   ~TQueryRun() override;
 
-  // Starts sql (for its execution plans with plan) unless a run goes on: false then.
-  bool Start(const QString& sql, std::optional<db::PlanKind> plan = std::nullopt);
+  // Starts sql (for its execution plans with plan) unless a run goes on.
+  void Start(const QString& sql, std::optional<db::PlanKind> plan = std::nullopt);
   // Asks the run going on, if any, to stop.
   void Stop();
-  // From Start until Ended.
+  // From Start until the worker has ended the run (after Finishing).
   bool IsRunning() const;
   // The window's own session is closed now, or when the run going on ends.
   void DropSession();
@@ -39,8 +39,6 @@ signals:
   void StateText(const QString& text);
   // The run's last step: its results are all in the panel, which the window may now show.
   void Finishing();
-  // The run is over; a new one may start.
-  void Ended();
 
 private:
   void ShowExecuting() override;

@@ -20,7 +20,7 @@ TRunner::~TRunner() {
   delete m_process;
 }
 
-TProcess* TRunner::Start(const QString& sql, std::optional<db::PlanKind> plan) {
+void TRunner::Start(const QString& sql, std::optional<db::PlanKind> plan) {
   if (!m_process) {
     m_session = std::make_unique<db::Connection>();
     m_process = new TProcess(m_sink, this, m_session.get());
@@ -32,7 +32,6 @@ TProcess* TRunner::Start(const QString& sql, std::optional<db::PlanKind> plan) {
   m_database = m_connection.DatabaseName();
   m_login = m_connection.LoginName();
   m_process->Run(sql, m_connection.SessionConnectionString(), m_inDoubt, plan);
-  return m_process;
 }
 
 void TRunner::Stop() {

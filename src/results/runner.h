@@ -27,9 +27,9 @@ public:
   // reaches the sink any more.
   ~TRunner() override;
 
-  // Starts a run of sql on the worker (for its execution plans with plan); the worker, which
-  // is the running flag until RunEnded.
-  TProcess* Start(const QString& sql, std::optional<db::PlanKind> plan = std::nullopt);
+  // Starts a run of sql on the worker (for its execution plans with plan).
+  void Start(const QString& sql, std::optional<db::PlanKind> plan = std::nullopt);
+  // From Start until RunEnded.
   bool IsRunning() const { return m_running; }
   // Asks the run going on, if any, to stop.
   void Stop();
