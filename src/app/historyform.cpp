@@ -76,6 +76,9 @@ THistoryForm::THistoryForm(const QString& path, QWidget* parent) : QWidget(paren
   List->verticalHeader()->setDefaultSectionSize(List->fontMetrics().height() + 4);
   List->horizontalHeader()->setStretchLastSection(true);
   List->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  // The start is read whole; a start cut short tells nothing.
+  const QString widest = THistoryModel::StartedText(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)));
+  List->setColumnWidth(0, List->fontMetrics().horizontalAdvance(widest) + 2 * List->fontMetrics().averageCharWidth());
 
   Text = new TSynEdit(this);
   Text->setObjectName(QStringLiteral("Text"));

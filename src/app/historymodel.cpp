@@ -19,6 +19,10 @@ void THistoryModel::Reset(const history::Store* store, const history::Filter& fi
   if (m_more) fetchMore({});
 }
 
+QString THistoryModel::StartedText(const QDateTime& started) {
+  return started.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
 int THistoryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_runs.size()); }
 
 int THistoryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
@@ -27,7 +31,7 @@ QVariant THistoryModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole) return {};
   const history::Run& r = m_runs[size_t(index.row())];
   switch (index.column()) {
-  case kStarted: return r.started.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+  case kStarted: return StartedText(r.started);
   case kElapsed: return history::SecondsText(r.elapsedMs);
   case kServer: return r.server;
   case kDatabase: return r.database;

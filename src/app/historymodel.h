@@ -12,6 +12,9 @@ class THistoryModel : public QAbstractTableModel {
 public:
   explicit THistoryModel(QObject* parent) : QAbstractTableModel(parent) {}
 
+  // How the list writes a run's start.
+  static QString StartedText(const QDateTime& started);
+
   // Reads the first page of what the filter finds in store (null: nothing).
   void Reset(const history::Store* store, const history::Filter& filter);
   const history::Run& RunAt(int row) const { return m_runs[size_t(row)]; }

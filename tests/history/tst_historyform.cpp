@@ -71,6 +71,9 @@ private slots:
     QVERIFY(h && h->isVisible());
     QCOMPARE(f.EditForm->SynEdit->text(), QString("kept")); // the editor did not take the key
     QCOMPARE(Shown(h), (QStringList{"select * from missing", "update orders set x = 1", "select * from customers"}));
+    // The start is shown whole, not cut short.
+    const QModelIndex started = h->List->model()->index(0, 0);
+    QVERIFY(h->List->visualRect(started).width() > h->List->fontMetrics().horizontalAdvance(started.data().toString()));
     // The newest is chosen: its text and its statements' figures.
     QCOMPARE(h->Text->text(), QString("select * from missing"));
     QCOMPARE(h->Statements->topLevelItemCount(), 2);
