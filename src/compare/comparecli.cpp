@@ -1,5 +1,7 @@
 #include "compare/comparecli.h"
 
+#include <QSet>
+
 #include "catalogue/catalogue.h"
 #include "compare/objectdiff.h"
 #include "compare/sideload.h"
@@ -35,14 +37,22 @@ QByteArray KindWord(TChangeKind kind) {
   return {};
 }
 
-// The names a source folder of each side gives the objects, so that the diff applies to
-// such folders (patch -p1).
-QHash<const TPrcInfo*, QString> FolderNames(const TCompareSide& side) {
+// The names a source folder of the side gives the objects of the rows (left or right), so
+// that the diff applies to such folders (patch -p1).
+QHash<const TPrcInfo*, QString> FolderNames(const TCompareSide& side, const TComparison& c, bool left) {
+  QSet<const TPrcInfo*> shown;
+  for (const TCompareRow& row : c.Rows)
+    if (const TPrcInfo* e = left ? row.Left : row.Right) shown.insert(e);
   std::vector<const TPrcInfo*> entries;
-  for (const auto& e : side.List) entries.push_back(e.get());
-  const std::vector<QString> names = sourcefolder::FileNames(entries);
+  std::vector<size_t> wanted;
+  entries.reserve(side.List.size());
+  for (const auto& e : side.List) {
+    if (shown.contains(e.get())) wanted.push_back(entries.size());
+    entries.push_back(e.get());
+  }
+  const std::vector<QString> names = sourcefolder::FileNames(entries, wanted);
   QHash<const TPrcInfo*, QString> out;
-  for (size_t i = 0; i < entries.size(); ++i) out.insert(entries[i], names[i]);
+  for (size_t i = 0; i < wanted.size(); ++i) out.insert(entries[wanted[i]], names[i]);
   return out;
 }
 
@@ -58,8 +68,8 @@ void PrintComparison(const TCompareSide& a, const TCompareSide& b, const TCompar
                  .arg(c.Unchanged)
                  .toUtf8());
   if (c.Rows.empty()) return;
-  const QHash<const TPrcInfo*, QString> namesA = FolderNames(a);
-  const QHash<const TPrcInfo*, QString> namesB = FolderNames(b);
+  const QHash<const TPrcInfo*, QString> namesA = FolderNames(a, c, true);
+  const QHash<const TPrcInfo*, QString> namesB = FolderNames(b, c, false);
   for (const TCompareRow& row : c.Rows) {
     const QByteArray nameA = row.Left ? "a/" + namesA.value(row.Left).toUtf8() : QByteArray("/dev/null");
     const QByteArray nameB = row.Right ? "b/" + namesB.value(row.Right).toUtf8() : QByteArray("/dev/null");

@@ -43,6 +43,15 @@ bool Plain(QChar c) {
 
 bool AllPlain(const QString& text) { return std::all_of(text.begin(), text.end(), Plain); }
 
+bool IsDevice(const QString& part) {
+  static const QStringList devices = [] {
+    QStringList s{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
+    for (int n = 0; n <= 9; ++n) s << QStringLiteral("COM%1").arg(n) << QStringLiteral("LPT%1").arg(n);
+    return s;
+  }();
+  return (part.size() == 3 || part.size() == 4) && devices.contains(part, Qt::CaseInsensitive);
+}
+
 QString EscapedPart(const QString& part, bool first) {
   static const QString reserved = QStringLiteral("./\\:*?\"<>|%~");
   QString out;
@@ -66,12 +75,7 @@ QString EscapedPart(const QString& part, bool first) {
     }
   }
   // Windows keeps these names for devices, whatever follows the first point.
-  static const QStringList devices = [] {
-    QStringList s{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"), QStringLiteral("NUL")};
-    for (int n = 0; n <= 9; ++n) s << QStringLiteral("COM%1").arg(n) << QStringLiteral("LPT%1").arg(n);
-    return s;
-  }();
-  if (first && (out.size() == 3 || out.size() == 4) && devices.contains(out, Qt::CaseInsensitive)) {
+  if (first && IsDevice(out)) {
     const QChar last = out.back();
     out.chop(1);
     AppendEscaped(out, last);
@@ -215,39 +219,75 @@ QString FileName(const QString& owner, const QString& name) {
   return EscapedPart(owner, true) + QLatin1Char('.') + EscapedPart(name, false) + QStringLiteral(".sql");
 }
 
+namespace {
+
+constexpr size_t kFoldSeed = 14695981039346656037ull;
+// ASCII only: an ASCII letter folds to its lower case.
+size_t FoldStep(size_t h, QChar c) {
+  const char16_t u = c.unicode();
+  return (h ^ (u >= 'A' && u <= 'Z' ? u + 32 : u)) * 1099511628211ull;
+}
+
+// A hash of the folded file name: names that may fold alike have the same one. Folded ASCII
+// letters are hashed as they go, non-ASCII names by their folded form.
+size_t FoldHash(const QString& fileName) {
+  size_t h = kFoldSeed;
+  for (const QChar c : fileName) {
+    if (c.unicode() >= 0x80) return qHash(Folded(fileName));
+    h = FoldStep(h, c);
+  }
+  return h;
+}
+
+// The same hash for an entry, without making its file name where it is the parts as they are
+// (nearly every name): a list of tens of thousands is hashed in a moment.
+size_t FoldHash(const TPrcInfo& e) {
+  if (e.Owner.isEmpty() || e.Name.isEmpty() || !AllPlain(e.Owner) || !AllPlain(e.Name) || IsDevice(e.Owner))
+    return FoldHash(FileName(e.Owner, e.Name));
+  size_t h = kFoldSeed;
+  for (const QChar c : e.Owner) h = FoldStep(h, c);
+  h = FoldStep(h, QLatin1Char('.'));
+  for (const QChar c : e.Name) h = FoldStep(h, c);
+  for (const QChar c : QStringLiteral(".sql")) h = FoldStep(h, c);
+  return h;
+}
+
+} // namespace
+
 std::vector<QString> FileNames(const std::vector<const TPrcInfo*>& entries) {
-  std::vector<QString> names;
-  names.reserve(entries.size());
-  for (const TPrcInfo* e : entries) names.push_back(FileName(e->Owner, e->Name));
-  // Names that may fold alike are found by a hash of their folded ASCII letters (non-ASCII
-  // ones by their folded form), with no string made; only those are folded and compared.
-  auto foldHash = [](const QString& name) -> size_t {
-    size_t h = 14695981039346656037ull;
-    for (const QChar c : name) {
-      if (c.unicode() >= 0x80) return qHash(Folded(name));
-      h = (h ^ QChar::toCaseFolded(c.unicode())) * 1099511628211ull;
-    }
-    return h;
-  };
+  std::vector<size_t> all(entries.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  return FileNames(entries, all);
+}
+
+std::vector<QString> FileNames(const std::vector<const TPrcInfo*>& entries, const std::vector<size_t>& wanted) {
+  // Names that may fold alike are found by their hashes; only those are made, folded and
+  // compared.
   std::vector<size_t> hashOf(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) hashOf[i] = foldHash(names[i]);
+  for (size_t i = 0; i < entries.size(); ++i) hashOf[i] = FoldHash(*entries[i]);
   std::vector<size_t> sorted = hashOf;
   std::sort(sorted.begin(), sorted.end());
   std::vector<size_t> twice; // hashes of more than one name, usually none
   for (size_t i = 1; i < sorted.size(); ++i)
     if (sorted[i] == sorted[i - 1] && (twice.empty() || twice.back() != sorted[i])) twice.push_back(sorted[i]);
   auto maybeShared = [&](size_t i) { return std::binary_search(twice.begin(), twice.end(), hashOf[i]); };
+  auto foldedName = [&](size_t i) { return Folded(FileName(entries[i]->Owner, entries[i]->Name)); };
   QHash<QString, int> uses;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (maybeShared(i)) ++uses[Folded(names[i])];
-  for (size_t i = 0; i < entries.size(); ++i) {
-    QString& n = names[i];
+  if (!twice.empty())
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (maybeShared(i)) ++uses[foldedName(i)];
+  std::vector<QString> names;
+  names.reserve(wanted.size());
+  for (const size_t i : wanted) {
+    QString n = FileName(entries[i]->Owner, entries[i]->Name);
     const bool shared = maybeShared(i) && uses.value(Folded(n)) > 1;
-    if (!shared && Utf8Size(n) <= kLongestName) continue;
-    n.chop(4); // ".sql"
-    // Cut whole characters (pairs of halves stay together) until the name fits.
-    while (Utf8Size(n) > kLongestName) n.chop(n.size() > 1 && n.back().isLowSurrogate() ? 2 : 1);
-    n += Suffix(*entries[i]) + QStringLiteral(".sql");
+    if (shared || Utf8Size(n) > kLongestName) {
+      n.chop(4); // ".sql"
+      // Cut whole characters (pairs of halves stay together) until the name fits.
+      while (Utf8Size(n) > kLongestName) n.chop(n.size() > 1 && n.back().isLowSurrogate() ? 2 : 1);
+      n += Suffix(*entries[i]) + QStringLiteral(".sql");
+    }
+    names.push_back(std::move(n));
   }
   return names;
 }

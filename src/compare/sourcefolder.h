@@ -27,6 +27,9 @@ QString FileName(const QString& owner, const QString& name);
 // would be too long for a file system; such names end in "~" and eight hexadecimal digits
 // from the object's own name, the same in every run.
 std::vector<QString> FileNames(const std::vector<const TPrcInfo*>& entries);
+// The same names of the entries at the wanted positions only (in the order asked), each as
+// the whole list gives it.
+std::vector<QString> FileNames(const std::vector<const TPrcInfo*>& entries, const std::vector<size_t>& wanted);
 
 struct Result {
   int Written = 0;   // files made or replaced

@@ -1,0 +1,72 @@
+#include "common/commands.h"
+
+#include <QAction>
+#include <QWidget>
+
+QString KeyText(const QKeySequence& key) { return key.toString(QKeySequence::PortableText); }
+
+TCommandTable::TCommandTable(QWidget* window, QString section)
+    : QObject(window), m_window(window), m_section(std::move(section)) {}
+
+QAction* TCommandTable::Add(TCommand c) {
+  auto* a = new QAction(c.caption, m_window);
+  a->setObjectName(QString::fromLatin1(c.name));
+  a->setToolTip(c.hint.isEmpty() ? c.caption : c.hint);
+  if (!c.icon.isNull()) a->setIcon(c.icon);
+  a->setCheckable(c.checkable);
+  a->setShortcut(c.key);
+  a->setShortcutContext(c.context);
+  if (c.run) connect(a, &QAction::triggered, this, [run = std::move(c.run)] { run(); });
+  (c.in ? c.in : m_window)->addAction(a);
+  m_entries.push_back({a, c.key, std::move(c.enabled)});
+  if (m_entries.back().enabled) a->setEnabled(m_entries.back().enabled());
+  return a;
+}
+
+void TCommandTable::Add(std::vector<TCommand> commands) {
+  for (TCommand& c : commands) Add(std::move(c));
+}
+
+const TCommandTable::Entry* TCommandTable::Find(QStringView name) const {
+  for (const Entry& e : m_entries)
+    if (e.action->objectName() == name) return &e;
+  return nullptr;
+}
+
+QAction* TCommandTable::Action(QStringView name) const {
+  const Entry* e = Find(name);
+  return e ? e->action : nullptr;
+}
+
+QList<QAction*> TCommandTable::Actions() const {
+  QList<QAction*> out;
+  for (const Entry& e : m_entries) out << e.action;
+  return out;
+}
+
+void TCommandTable::Update() {
+  for (const Entry& e : m_entries)
+    if (e.enabled) e.action->setEnabled(e.enabled());
+}
+
+QKeySequence TCommandTable::DefaultKey(QStringView name) const {
+  const Entry* e = Find(name);
+  return e ? e->defaultKey : QKeySequence();
+}
+
+void TCommandTable::SetKey(QStringView name, const QKeySequence& key) {
+  const Entry* e = Find(name);
+  if (!e) return;
+  QAction* a = e->action;
+  const QString was = KeyText(a->shortcut());
+  if (!was.isEmpty()) {
+    // Captions and hints name the key as the user sees it; with no new key, the mention goes.
+    auto rename = [&](QString text) {
+      if (key.isEmpty()) return text.replace(QLatin1Char('\t') + was, QString()).replace(" (" + was + ')', QString());
+      return text.replace(was, KeyText(key));
+    };
+    a->setText(rename(a->text()));
+    a->setToolTip(rename(a->toolTip()));
+  }
+  a->setShortcut(key);
+}
