@@ -1,5 +1,6 @@
 #include "testenv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -168,6 +169,12 @@ QByteArray writePatternFile(const QString& path, qint64 size) {
     md5.addData(part);
   }
   return md5.result().toHex();
+}
+
+QAction* action(const QObject* window, const char* name) {
+  auto* a = window->findChild<QAction*>(QString::fromLatin1(name));
+  if (!a) qFatal("the window has no command %s", name);
+  return a;
 }
 
 } // namespace testenv

@@ -3,6 +3,8 @@
 // temporary folder, ODBC driver registrations of our own, and the throwaway PostgreSQL that
 // scripts/test starts.
 #include <QString>
+
+class QAction;
 #include <QtTest>
 
 namespace testenv {
@@ -52,6 +54,10 @@ QString sqlServerLogTail(int lines = 20);
 
 QString sourceDir();
 QString scriptPath(const QString& name);
+
+// A window's command (or menu item) by its object name, as the user reaches it; aborts the
+// test with the name when the window has none.
+QAction* action(const QObject* window, const char* name);
 
 } // namespace testenv
 
