@@ -326,7 +326,7 @@ bool TMainForm::AskToSaveAll() {
   // Each window is saved in turn; one that is not (the user cancelled its file name, or the
   // save failed) keeps the program open.
   for (TEditForm* f : unsaved) {
-    f->actSaveExecute();
+    f->Save();
     if (f->HasUnsavedText()) return false;
   }
   return true;
@@ -409,7 +409,7 @@ void TMainForm::WireTables() {
   connect(CataloguePanel, &TCataloguePanel::Cleared, TableForm, &TTableForm::ClearContent);
   connect(actShowTables, &QAction::triggered, this, &TMainForm::actShowTablesExecute);
   connect(TableForm, &TTableForm::RunRequested, this,
-          [this](const QString& sql) { NewEditFormWithText(sql)->actSQLExecuteExecute(); });
+          [this](const QString& sql) { NewEditFormWithText(sql)->RunQuery(sql); });
   connect(TableForm, &TTableForm::DefinitionShown, this, &TMainForm::NewEditFormWithText);
   // The data side's fetch holds DB aside: nothing else of the main window may use it then.
   connect(TableForm->TableData, &TTableData::FreezeRequested, this, &TMainForm::FreezeForm);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QMenu>
@@ -16,11 +17,13 @@
 #include "catalogue/prcinfo.h"
 #include "catalogue/sourcetext.h"
 #include "common/colors.h"
+#include "common/commands.h"
 #include "common/splitterbar.h"
 #include "common/statuspanels.h"
-#include "common/uiutils.h"
+#include "common/userkeys.h"
 #include "connection/connectionservice.h"
 #include "editor/editicons.h"
+#include "editor/editshared.h"
 #include "editor/edittext.h"
 #include "editor/sqllexer.h"
 #include "editor/synedit.h"
@@ -35,17 +38,6 @@ namespace {
 
 const QString SqlFilter = QStringLiteral("Файлы SQL (*.sql);;Все файлы (*)");
 const QString OpenFilter = QStringLiteral("Файлы SQL (*.sql);;Планы выполнения (*.sqlplan *.json);;Все файлы (*)");
-
-// A menu item with a caption of its own (the key in the short-cut column) that runs an
-// action and is enabled exactly when the action is.
-QAction* proxyItem(QMenu* menu, const char* name, const QString& caption, QAction* target) {
-  QAction* item = makeItem(menu, name, caption);
-  QObject::connect(item, &QAction::triggered, target, &QAction::trigger);
-  auto follow = [item, target] { item->setEnabled(target->isEnabled()); };
-  QObject::connect(target, &QAction::changed, item, follow);
-  follow();
-  return item;
-}
 
 QsciScintilla::EolMode eolModeOf(sqlfile::LineBreak style) {
   switch (style) {
@@ -78,20 +70,19 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
     setAttribute(Qt::WA_DeleteOnClose);
     resize(1000, 650);
   }
-  CreateActions();
+  CreateCommands();
   CreateMenus();
   CreateToolBar();
   CreateLayout();
   CreateStatusBar();
   CreateSearch();
   CreateEditing();
-  CreateTemplates();
   ApplyDockedState();
 
   SetEditorFont(QFont(QString::fromLatin1(platform::settingkeys::kEditorFontName.fallback),
                       platform::settingkeys::kEditorFontSize.fallback));
   SetEditorColor(ColorFromNumber(platform::settingkeys::kEditorColor.fallback));
-  SynEdit->setEolMode(eolModeOf(FileFormat.lineBreak));
+  SynEdit->setEolMode(eolModeOf(m_fileFormat.lineBreak));
   setWindowTitle(m_connection.Caption());
 
   SynEdit->installEventFilter(this);
@@ -102,12 +93,12 @@ TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked
   connect(SynEdit, &QsciScintilla::modificationChanged, this, &TEditForm::SynEditStatusChange);
   ShowStatusBarInfo();
   InstallRunner();
-  CreatePlans();
-  connect(actExportToExcel, &QAction::triggered, this, &TEditForm::ExportToExcel);
-  connect(Panel, &TResultPanel::Shown, actExportToExcel, &QAction::setEnabled);
+  connect(Panel, &TResultPanel::PlanSaveRequested, this, &TEditForm::SavePlan);
   // Shift+F4 in a grid exports like the window's own command.
   connect(Panel, &TResultPanel::ExportRequested, this, &TEditForm::ExportToExcel);
   connect(&m_connection, &TConnectionService::Changed, this, &TEditForm::OnConnectStateChanged);
+  m_commands->Update();
+  if (m_shared && m_shared->Keys) m_shared->Keys->Apply(*m_commands);
 }
 
 void TEditForm::ExportToExcel() { Panel->ExportToExcel(); }
@@ -119,142 +110,196 @@ TEditForm::~TEditForm() {
   Panel->disconnect(this);
 }
 
-void TEditForm::CreateActions() {
-  struct Def {
-    QAction** target;
-    const char* name;
-    const char* caption;
-    const char* hint;
-    bool enabled;
-  };
-  const Def defs[] = {
-      {&actOpen, "actOpen", "Открыть файл", "Открыть файл (Crrl+O)", true},
-      {&actSave, "actSave", "Сохранить файл", "Сохранить файл (Ctrl+S)", true},
-      {&actSaveTempl, "actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", true},
-      {&actToBottom, "actToBottom", "Перейти в конец", "Перейти в конец (Ctrl+End)", true},
-      {&actToTop, "actToTop", "Перейти в начало", "Перейти в начало (Ctrl+Home)", true},
-      {&actSearch, "actSearch", "Поиск", "Поиск (Ctrl+F)", true},
-      {&actFindNext, "actFindNext", "Следующий", "Следующий (F3)", true},
-      {&actFindPrevious, "actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", true},
-      {&actSelectAll, "actSelectAll", "Выделить всё", "Выделить всё (Ctrl+A)", true},
-      {&actCut, "actCut", "Вырезать", "Вырезать (Ctrl+X)", false},
-      {&actCopy, "actCopy", "Копировать", "Копировать (Ctrl+C)", false},
-      {&actPaste, "actPaste", "Вставить", "Вставить (Ctrl+V)", true},
-      {&actReplace, "actReplace", "Заменить\tCtrl+R", "Заменить (Ctrl+R)", false},
-      {&actIndent, "actIndent", "Сдвиг вперёд (Tab)", "Сдвиг вперёд (Tab)", false},
-      {&actUnIndent, "actUnIndent", "Сдвиг назад (Shift+Tab)", "Сдвиг назад (Shift+Tab)", false},
-      {&actUpperCase, "actUpperCase", "Верхний регистр", "Верхний регистр", false},
-      {&actLowerCase, "actLowerCase", "Нижний регистр", "Нижний регистр", false},
-      {&actComment, "actComment", "Закомментировать", "Закомментировать", false},
-      {&actUnComment, "actUnComment", "Раскомментировать", "Раскомментировать", false},
-      {&actSQLExecute, "actSQLExecute", "Выполнить запрос", "Выполнить запрос (Ctrl+E)", false},
-      {&actSQLStop, "actSQLStop", "Прервать", "Прервать выполнение (Esc)", false},
-      {&actLiveQuery, "actLiveQuery", "Выполнить Live Query (Ctrl+Alt+E)", "Выполнить Live Query", false},
-      {&actExportToExcel, "actExportToExcel", "Выгрузить в Excel", "Выгрузить результаты в Excel (Shift+F4)", false},
-      {&actCloseRes, "actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", true},
-      {&actReloadInDB, "actReloadInDB", "Перечитать из БД", "Перечитать из БД (F5)", false},
-      {&actReturn, "actReturn", "Возврат", "Перейти в главное окно (Ctrl+`)", true},
-      {&actExit, "actExit", "Закрыть", "Закрыть", true},
-  };
-  for (const Def& d : defs) {
-    auto* a = new QAction(QString::fromUtf8(d.caption), this);
-    a->setObjectName(QString::fromLatin1(d.name));
-    a->setToolTip(QString::fromUtf8(d.hint));
-    a->setEnabled(d.enabled);
-    a->setIcon(EditImage(a->objectName()));
-    *d.target = a;
-    ActionList << a;
-  }
-  // Keys reach commands as these short-cuts; every other key is the editor's own binding.
-  actExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
-  actReturn->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft));
-  // The run keys work in the editor and in every result control under it.
-  actSQLExecute->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-  actSQLStop->setShortcut(QKeySequence(Qt::Key_Escape));
-  actCloseRes->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Escape));
-  for (QAction* a : {actSQLExecute, actSQLStop, actCloseRes}) a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  addActions(ActionList);
+TCommandTable& TEditForm::Commands() { return *m_commands; }
 
-  connect(actOpen, &QAction::triggered, this, &TEditForm::actOpenExecute);
-  connect(actSave, &QAction::triggered, this, &TEditForm::actSaveExecute);
-  connect(actReturn, &QAction::triggered, this, &TEditForm::actReturnExecute);
-  connect(actExit, &QAction::triggered, this, &TEditForm::actExitExecute);
-  connect(actReloadInDB, &QAction::triggered, this, &TEditForm::actReloadInDBExecute);
-  // The toolbar's plain editing commands; their keys are the editor's own bindings.
-  connect(actSelectAll, &QAction::triggered, this, [this] { SynEdit->selectAll(); });
-  connect(actCut, &QAction::triggered, this, [this] { SynEdit->cut(); });
-  connect(actCopy, &QAction::triggered, this, [this] { SynEdit->copy(); });
-  connect(actPaste, &QAction::triggered, this, [this] { SynEdit->paste(); });
-  connect(actToTop, &QAction::triggered, this, [this] { SynEdit->SendScintilla(QsciScintilla::SCI_DOCUMENTSTART); });
-  connect(actToBottom, &QAction::triggered, this, [this] { SynEdit->SendScintilla(QsciScintilla::SCI_DOCUMENTEND); });
+QAction* TEditForm::Command(QStringView name) const { return m_commands->Action(name); }
+
+bool TEditForm::HasSelection() const { return SynEdit && !SynEdit->SelectionEmpty(); }
+
+bool TEditForm::MayRun() const { return m_connection.IsOpen() && !m_runGoing; }
+
+void TEditForm::CreateCommands() {
+  m_commands = new TCommandTable(this, QStringLiteral("query"));
+  auto call = [this](auto method) { return [this, method] { (this->*method)(); }; };
+  const auto selected = [this] { return HasSelection(); };
+  const auto connectedSelected = [this] { return m_connection.IsOpen() && HasSelection(); };
+  const auto indent = [this] { actIndentExecute(); };
+  const auto unindent = [this] { actUnIndentExecute(); };
+  const auto comment = [this] { CommentBlock(true); };
+  const auto uncomment = [this] { CommentBlock(false); };
+  // The run keys work in the editor and in every result control under it; the other keys
+  // of the captions are the editor's key table (editkeys.cpp), not short-cuts.
+  const auto inWindow = Qt::WidgetWithChildrenShortcut;
+  std::vector<TCommand> commands = {
+      {"actOpen", "Открыть файл", "Открыть файл (Crrl+O)", {}, call(&TEditForm::actOpenExecute)},
+      {"actSave",
+       "Сохранить файл",
+       "Сохранить файл (Ctrl+S)",
+       {},
+       [this] { Save(); },
+       [this] { return m_docked || m_fileIsChanged || m_fileName.isEmpty(); }},
+      {"actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", {}, call(&TEditForm::actSaveTemplExecute)},
+      {"actToBottom",
+       "Перейти в конец",
+       "Перейти в конец (Ctrl+End)",
+       {},
+       [this] { SynEdit->SendScintilla(QsciScintilla::SCI_DOCUMENTEND); }},
+      {"actToTop",
+       "Перейти в начало",
+       "Перейти в начало (Ctrl+Home)",
+       {},
+       [this] { SynEdit->SendScintilla(QsciScintilla::SCI_DOCUMENTSTART); }},
+      {"actSearch", "Поиск", "Поиск (Ctrl+F)", {}, call(&TEditForm::actSearchExecute)},
+      {"actFindNext", "Следующий", "Следующий (F3)", {}, [this] { SearchStart(true); }},
+      {"actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", {}, [this] { SearchStart(false); }},
+      {"actSelectAll", "Выделить всё", "Выделить всё (Ctrl+A)", {}, [this] { SynEdit->selectAll(); }},
+      {"actCut", "Вырезать", "Вырезать (Ctrl+X)", {}, [this] { SynEdit->cut(); }, selected},
+      {"actCopy", "Копировать", "Копировать (Ctrl+C)", {}, [this] { SynEdit->copy(); }, selected},
+      {"actPaste", "Вставить", "Вставить (Ctrl+V)", {}, [this] { SynEdit->paste(); }},
+      {"actReplace", "Заменить\tCtrl+R", "Заменить (Ctrl+R)", {}, call(&TEditForm::actReplaceExecute), selected},
+      {"actIndent", "Сдвиг вперёд (Tab)", "Сдвиг вперёд (Tab)", {}, indent, selected},
+      {"actUnIndent", "Сдвиг назад (Shift+Tab)", "Сдвиг назад (Shift+Tab)", {}, unindent, selected},
+      {"actUpperCase", "Верхний регистр", "Верхний регистр", {}, call(&TEditForm::actUpperCaseExecute), selected},
+      {"actLowerCase", "Нижний регистр", "Нижний регистр", {}, call(&TEditForm::actLowerCaseExecute), selected},
+      {"actComment", "Закомментировать", "Закомментировать", {}, comment, selected},
+      {"actUnComment", "Раскомментировать", "Раскомментировать", {}, uncomment, selected},
+      {"actSQLExecute",
+       "Выполнить запрос",
+       "Выполнить запрос (Ctrl+E)",
+       QKeySequence(Qt::CTRL | Qt::Key_E),
+       [this] { RunQuery(QueryText()); },
+       [this] { return MayRun(); },
+       {},
+       inWindow},
+      {"actSQLStop",
+       "Прервать",
+       "Прервать выполнение (Esc)",
+       QKeySequence(Qt::Key_Escape),
+       [this] { m_run->Stop(); },
+       [this] { return m_runGoing; },
+       {},
+       inWindow},
+      {"actLiveQuery",
+       "Выполнить Live Query (Ctrl+Alt+E)",
+       "Выполнить Live Query",
+       QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E),
+       [this] { RunLiveQuery(QueryText()); },
+       [this] { return MayRun() && !m_liveQueryOpen; },
+       {},
+       inWindow},
+      {"actExportToExcel",
+       "Выгрузить в Excel",
+       "Выгрузить результаты в Excel (Shift+F4)",
+       {},
+       call(&TEditForm::ExportToExcel),
+       [this] { return m_resultsShown; }},
+      {"actCloseRes",
+       "Закрыть",
+       "Закрыть панель результатов (Shift+Esc)",
+       QKeySequence(Qt::SHIFT | Qt::Key_Escape),
+       [this] { ShowPanel(false); },
+       [this] { return m_resultsShown; },
+       {},
+       inWindow},
+      {"actReloadInDB",
+       "Перечитать из БД",
+       "Перечитать из БД (F5)",
+       {},
+       call(&TEditForm::actReloadInDBExecute),
+       [this] { return m_docked && m_connection.IsOpen(); }},
+      {"actReturn", "Возврат", "Перейти в главное окно (Ctrl+`)", QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft),
+       call(&TEditForm::actReturnExecute)},
+      {"actExit", "Закрыть", "Закрыть", QKeySequence(Qt::CTRL | Qt::Key_F4), call(&TEditForm::actExitExecute)},
+      // The plan commands run when a query may run, on a server that gives that kind of plan.
+      {"actEstimatedPlan",
+       "Предполагаемый план (Shift+Ctrl+M)",
+       "План выполнения без выполнения запроса",
+       QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M),
+       [this] { RunPlan(db::PlanKind::Estimated); },
+       [this] { return MayRunPlan(db::PlanKind::Estimated); },
+       {},
+       inWindow},
+      {"actActualPlan",
+       "Фактический план (Ctrl+M)",
+       "Выполнить запрос и показать план с фактическими числами",
+       QKeySequence(Qt::CTRL | Qt::Key_M),
+       [this] { RunPlan(db::PlanKind::Actual); },
+       [this] { return MayRunPlan(db::PlanKind::Actual); },
+       {},
+       inWindow},
+
+      // The editor's context menu.
+      {"mnTemplates", "Шаблоны\tCtrl+Q", {}, {}, [this] { ShowTemplates(QCursor::pos()); }},
+      {"mnSelLine", "Выделить строку\tCtrl+W", {}, {}, call(&TEditForm::SelLine)},
+      {"mnSubIndentBlock", "Сдвиг вперёд\tTab", {}, {}, indent, selected},
+      {"mnSubUnIndentBlock", "Сдвиг назад\tShift+Tab", {}, {}, unindent, selected},
+      {"mnSubCommentBlock", "Закомментировать\tCtrl+/", {}, {}, comment, selected},
+      {"mnSubUnCommentBlock", "Раскомментировать\tCtrl+\\", {}, {}, uncomment, selected},
+      {"mnFilter", "Поиск по всем объектам", {}, {}, call(&TEditForm::mnFilterClick), selected},
+      {"mnSPHelp", "sp_help '<...>'", {}, {}, [this] { RunSelectionStatement(0); }, connectedSelected},
+      {"mnCount", "select count(*) from <...>", {}, {}, [this] { RunSelectionStatement(1); }, connectedSelected},
+      {"mnSelect", "select top 100 * from <...>", {}, {}, [this] { RunSelectionStatement(2); }, connectedSelected},
+      {"mnObjRunCode", "Код вызова объекта", {}, {}, call(&TEditForm::mnObjRunCodeClick), connectedSelected},
+      {"mnSpecialSymb",
+       "Специальные символы",
+       {},
+       {},
+       call(&TEditForm::mnSpecialSymbClick),
+       {},
+       {},
+       Qt::WindowShortcut,
+       nullptr,
+       true},
+      {"mnDelMarkers", "Удалить все закладки", {}, {}, call(&TEditForm::mnDelMarkersClick)},
+      {"mnSaveTempl", "Сохранить строку в шаблонах", {}, {}, call(&TEditForm::mnSaveTemplClick)},
+      {"mnReloadTempl", "Обновить шаблоны", {}, {}, call(&TEditForm::mnReloadTemplClick)},
+      {"mnChooseFont", "Выбрать шрифт", {}, {}, call(&TEditForm::mnChooseFontClick)},
+      {"mnChooseBackground", "Выбрать цвет фона", {}, {}, call(&TEditForm::mnChooseBackgroundClick)},
+      // The editing button's drop-down.
+      {"mnIndentBlock", "Сдвиг вперёд\tTab", {}, {}, indent, selected},
+      {"mnUnIndentBlock", "Сдвиг назад\tShift+Tab", {}, {}, unindent, selected},
+      {"mnCommentBlock", "Закомментировать\tCtrl+/", {}, {}, comment, selected},
+      {"mnUnCommentBlock", "Раскомментировать\tCtrl+\\", {}, {}, uncomment, selected},
+  };
+  for (TCommand& c : commands) c.icon = EditImage(QString::fromLatin1(c.name));
+  m_commands->Add(std::move(commands));
 }
 
 void TEditForm::CreateMenus() {
+  // A menu from the commands' names, in order; "-" is a separator.
+  auto fill = [this](QMenu* menu, std::initializer_list<const char16_t*> names) {
+    for (const char16_t* name : names) {
+      if (QStringView(name) == u"-") menu->addSeparator();
+      else
+        menu->addAction(Command(name));
+    }
+  };
   MenuEdit = new QMenu(this);
   MenuEdit->setObjectName(QStringLiteral("MenuEdit"));
-  mnTemplates = makeItem(MenuEdit, "mnTemplates", QStringLiteral("Шаблоны\tCtrl+Q"));
-  QFont bold = mnTemplates->font();
+  fill(MenuEdit, {u"mnTemplates", u"-", u"actPaste", u"actCopy", u"actCut", u"mnSelLine", u"actSelectAll"});
+  QMenu* editing = MenuEdit->addMenu(QStringLiteral("Редактирование"));
+  editing->setObjectName(QStringLiteral("SubMenuEditList"));
+  fill(editing, {u"mnSubIndentBlock", u"mnSubUnIndentBlock", u"-", u"actUpperCase", u"actLowerCase", u"-",
+                 u"mnSubCommentBlock", u"mnSubUnCommentBlock"});
+  fill(MenuEdit, {u"-", u"actSearch", u"mnFilter", u"actReplace", u"-", u"mnSPHelp", u"mnCount", u"mnSelect",
+                  u"mnObjRunCode", u"-", u"mnSpecialSymb", u"mnDelMarkers", u"mnSaveTempl", u"mnReloadTempl", u"-",
+                  u"mnChooseFont", u"mnChooseBackground"});
+  QAction* templates = Command(u"mnTemplates");
+  QFont bold = templates->font();
   bold.setBold(true);
-  mnTemplates->setFont(bold);
-  MenuEdit->setDefaultAction(mnTemplates);
-  MenuEdit->addSeparator();
-  MenuEdit->addActions({actPaste, actCopy, actCut});
-  mnSelLine = makeItem(MenuEdit, "mnSelLine", QStringLiteral("Выделить строку\tCtrl+W"));
-  MenuEdit->addAction(actSelectAll);
-  SubMenuEditList = MenuEdit->addMenu(QStringLiteral("Редактирование"));
-  SubMenuEditList->setObjectName(QStringLiteral("SubMenuEditList"));
-  mnSubIndentBlock = proxyItem(SubMenuEditList, "mnSubIndentBlock", QStringLiteral("Сдвиг вперёд\tTab"), actIndent);
-  mnSubUnIndentBlock =
-      proxyItem(SubMenuEditList, "mnSubUnIndentBlock", QStringLiteral("Сдвиг назад\tShift+Tab"), actUnIndent);
-  SubMenuEditList->addSeparator();
-  SubMenuEditList->addActions({actUpperCase, actLowerCase});
-  SubMenuEditList->addSeparator();
-  mnSubCommentBlock =
-      proxyItem(SubMenuEditList, "mnSubCommentBlock", QStringLiteral("Закомментировать\tCtrl+/"), actComment);
-  mnSubUnCommentBlock =
-      proxyItem(SubMenuEditList, "mnSubUnCommentBlock", QStringLiteral("Раскомментировать\tCtrl+\\"), actUnComment);
-  MenuEdit->addSeparator();
-  MenuEdit->addAction(actSearch);
-  mnFilter = makeItem(MenuEdit, "mnFilter", QStringLiteral("Поиск по всем объектам"));
-  MenuEdit->addAction(actReplace);
-  MenuEdit->addSeparator();
-  mnSPHelp = makeItem(MenuEdit, "mnSPHelp", QStringLiteral("sp_help '<...>'"));
-  mnCount = makeItem(MenuEdit, "mnCount", QStringLiteral("select count(*) from <...>"));
-  mnSelect = makeItem(MenuEdit, "mnSelect", QStringLiteral("select top 100 * from <...>"));
-  mnObjRunCode = makeItem(MenuEdit, "mnObjRunCode", QStringLiteral("Код вызова объекта"));
-  MenuEdit->addSeparator();
-  mnSpecialSymb = makeItem(MenuEdit, "mnSpecialSymb", QStringLiteral("Специальные символы"));
-  mnSpecialSymb->setCheckable(true);
-  mnDelMarkers = makeItem(MenuEdit, "mnDelMarkers", QStringLiteral("Удалить все закладки"));
-  mnSaveTempl = makeItem(MenuEdit, "mnSaveTempl", QStringLiteral("Сохранить строку в шаблонах"));
-  mnReloadTempl = makeItem(MenuEdit, "mnReloadTempl", QStringLiteral("Обновить шаблоны"));
-  MenuEdit->addSeparator();
-  mnChooseFont = makeItem(MenuEdit, "mnChooseFont", QStringLiteral("Выбрать шрифт"));
-  mnChooseBackground = makeItem(MenuEdit, "mnChooseBackground", QStringLiteral("Выбрать цвет фона"));
-  // Commands still to be built stay where they belong, disabled, so that nothing visible
-  // does nothing.
-  for (QAction* a : {mnTemplates, mnSelLine, mnFilter, mnSPHelp, mnCount, mnSelect, mnObjRunCode, mnSpecialSymb,
-                     mnDelMarkers, mnSaveTempl, mnReloadTempl})
-    a->setEnabled(false);
-  connect(mnChooseFont, &QAction::triggered, this, &TEditForm::mnChooseFontClick);
-  connect(mnChooseBackground, &QAction::triggered, this, &TEditForm::mnChooseBackgroundClick);
+  templates->setFont(bold);
+  MenuEdit->setDefaultAction(templates);
+  // The editor tells of a new selection only when it next paints; the menu may come first.
+  connect(MenuEdit, &QMenu::aboutToShow, m_commands, &TCommandTable::Update);
 
   MenuEditButton = new QMenu(this);
   MenuEditButton->setObjectName(QStringLiteral("MenuEditButton"));
-  MenuEditButton->addAction(actReplace);
-  MenuEditButton->addSeparator();
-  mnIndentBlock = proxyItem(MenuEditButton, "mnIndentBlock", QStringLiteral("Сдвиг вперёд\tTab"), actIndent);
-  mnUnIndentBlock = proxyItem(MenuEditButton, "mnUnIndentBlock", QStringLiteral("Сдвиг назад\tShift+Tab"), actUnIndent);
-  MenuEditButton->addSeparator();
-  MenuEditButton->addActions({actUpperCase, actLowerCase});
-  MenuEditButton->addSeparator();
-  mnCommentBlock = proxyItem(MenuEditButton, "mnCommentBlock", QStringLiteral("Закомментировать\tCtrl+/"), actComment);
-  mnUnCommentBlock =
-      proxyItem(MenuEditButton, "mnUnCommentBlock", QStringLiteral("Раскомментировать\tCtrl+\\"), actUnComment);
+  fill(MenuEditButton, {u"actReplace", u"-", u"mnIndentBlock", u"mnUnIndentBlock", u"-", u"actUpperCase",
+                        u"actLowerCase", u"-", u"mnCommentBlock", u"mnUnCommentBlock"});
 
   MenuRunQuery = new QMenu(this);
   MenuRunQuery->setObjectName(QStringLiteral("MenuRunQuery"));
-  MenuRunQuery->addAction(actLiveQuery);
+  fill(MenuRunQuery, {u"actLiveQuery", u"actEstimatedPlan", u"actActualPlan"});
 }
 
 void TEditForm::CreateToolBar() {
@@ -278,9 +323,12 @@ void TEditForm::CreateToolBar() {
     b->setFixedSize(22, 22);
     return ToolBar->addWidget(b);
   };
-  ToolBar->addActions({actOpen, actSave, actSaveTempl});
+  auto add = [this](std::initializer_list<const char16_t*> names) {
+    for (const char16_t* name : names) ToolBar->addAction(Command(name));
+  };
+  add({u"actOpen", u"actSave", u"actSaveTempl"});
   m_fileBlank = blank();
-  ToolBar->addActions({actToBottom, actToTop, actSearch});
+  add({u"actToBottom", u"actToTop", u"actSearch"});
   cbFind = new QComboBox(ToolBar);
   cbFind->setObjectName(QStringLiteral("cbFind"));
   cbFind->setEditable(true);
@@ -289,9 +337,9 @@ void TEditForm::CreateToolBar() {
   cbFind->setMaxVisibleItems(20);
   cbFind->setFocusPolicy(Qt::ClickFocus);
   ToolBar->addWidget(cbFind);
-  ToolBar->addActions({actFindNext, actFindPrevious});
+  add({u"actFindNext", u"actFindPrevious"});
   blank();
-  ToolBar->addActions({actSelectAll, actPaste, actCopy, actCut});
+  add({u"actSelectAll", u"actPaste", u"actCopy", u"actCut"});
   tbEditList = new QToolButton(ToolBar);
   tbEditList->setObjectName(QStringLiteral("tbEditList"));
   tbEditList->setText(QStringLiteral("Редактирование"));
@@ -300,24 +348,21 @@ void TEditForm::CreateToolBar() {
   tbEditList->setAutoRaise(true);
   tbEditList->setMenu(MenuEditButton);
   tbEditList->setPopupMode(QToolButton::MenuButtonPopup);
-  connect(tbEditList, &QToolButton::clicked, this, &TEditForm::tbEditListClick);
-  tbEditList->setEnabled(false); // every command of its menu is still to be built
+  connect(tbEditList, &QToolButton::clicked, tbEditList, &QToolButton::showMenu);
   ToolBar->addWidget(tbEditList);
-  ToolBar->addAction(actReloadInDB);
+  add({u"actReloadInDB"});
   blank();
-  ToolBar->addActions({actSQLExecute, actSQLStop});
-  if (auto* run = qobject_cast<QToolButton*>(ToolBar->widgetForAction(actSQLExecute))) {
+  add({u"actSQLExecute", u"actSQLStop"});
+  if (auto* run = qobject_cast<QToolButton*>(ToolBar->widgetForAction(Command(u"actSQLExecute")))) {
     run->setMenu(MenuRunQuery);
     run->setPopupMode(QToolButton::MenuButtonPopup);
   }
   blank();
-  ToolBar->addAction(actExportToExcel);
+  add({u"actExportToExcel"});
   blank();
-  ToolBar->addActions({actCloseRes, actReturn});
-  // The result panel starts closed, so there is nothing to close yet.
-  ToolBar->widgetForAction(actCloseRes)->setEnabled(false);
+  add({u"actCloseRes", u"actReturn"});
   m_exitBlanks = {blank(), blank()};
-  ToolBar->addAction(actExit);
+  add({u"actExit"});
 }
 
 void TEditForm::CreateLayout() {
@@ -362,10 +407,12 @@ void TEditForm::CreateStatusBar() {
 void TEditForm::ApplyDockedState() {
   // The docked window has no file and no window of its own to leave or close; it is the
   // only one that re-reads the previewed object and sets the editors' look.
-  for (QAction* a : {actReturn, actExit, actOpen, actSave, actSaveTempl, m_fileBlank}) a->setVisible(!m_docked);
+  for (const char16_t* name : {u"actReturn", u"actExit", u"actOpen", u"actSave", u"actSaveTempl"})
+    Command(name)->setVisible(!m_docked);
   // Without actReturn and actExit their blanks separate nothing, and would only take room.
-  for (QAction* a : m_exitBlanks) a->setVisible(!m_docked);
-  for (QAction* a : {actReloadInDB, mnFilter, mnChooseFont, mnChooseBackground}) a->setVisible(m_docked);
+  for (QAction* a : m_exitBlanks + QList<QAction*>{m_fileBlank}) a->setVisible(!m_docked);
+  for (const char16_t* name : {u"actReloadInDB", u"mnFilter", u"mnChooseFont", u"mnChooseBackground"})
+    Command(name)->setVisible(m_docked);
 }
 
 void TEditForm::CopyLookFrom(const TEditForm* other) {
@@ -388,7 +435,6 @@ void TEditForm::SetEditorFont(const QFont& font) {
 
 void TEditForm::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  actSQLExecute->setEnabled(m_connection.IsOpen() && !IsRunning());
   MakeCaption();
   if (!m_docked) {
     setMinimumHeight(MinimumFormHeight());
@@ -430,7 +476,7 @@ bool TEditForm::FormCanResize(int newHeight) const { return newHeight >= Minimum
 bool TEditForm::IsShortcutOfWindows(const QKeySequence& key) const {
   // This window's actions and those of the windows it lives in (the main window's keys
   // work everywhere).
-  QList<QAction*> actions = ActionList;
+  QList<QAction*> actions = m_commands->Actions();
   for (QWidget* w = parentWidget(); w; w = w->parentWidget()) actions += w->actions();
   for (QAction* a : actions)
     if (a->isVisible() && a->shortcuts().contains(key)) return true;
@@ -461,16 +507,17 @@ bool TEditForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TEditForm::MakeCaption() {
+  // The caption follows the file and the connection, and so do the commands' rules.
+  m_commands->Update();
   if (m_docked) {
     StatusBar->setPanelText(3, SynEdit->isModified() ? QStringLiteral("Изменён") : QString());
     return;
   }
   QString caption = m_connection.Caption();
-  if (!FileName.isEmpty()) caption += QStringLiteral(" [") + FileName + QLatin1Char(']');
-  if (FileIsChanged) caption += QLatin1Char('*');
+  if (!m_fileName.isEmpty()) caption += QStringLiteral(" [") + m_fileName + QLatin1Char(']');
+  if (m_fileIsChanged) caption += QLatin1Char('*');
   setWindowTitle(caption);
-  actSave->setEnabled(FileIsChanged || FileName.isEmpty());
-  StatusBar->setPanelText(3, FileIsChanged ? QStringLiteral("Изменён") : QString());
+  StatusBar->setPanelText(3, m_fileIsChanged ? QStringLiteral("Изменён") : QString());
 }
 
 void TEditForm::ShowStatusBarInfo() {
@@ -482,17 +529,9 @@ void TEditForm::ShowStatusBarInfo() {
 
 void TEditForm::SynEditStatusChange() {
   ShowStatusBarInfo();
-  if (!FileName.isEmpty()) FileIsChanged = SynEdit->isModified();
+  if (!m_fileName.isEmpty()) m_fileIsChanged = SynEdit->isModified();
   MakeCaption();
-  UpdateEditActions();
   FollowTyping();
-}
-
-void TEditForm::UpdateEditActions() {
-  const bool selected = !SynEdit->SelectionEmpty();
-  for (QAction* a :
-       {actCopy, actCut, actReplace, actIndent, actUnIndent, actUpperCase, actLowerCase, actComment, actUnComment})
-    a->setEnabled(selected);
 }
 
 void TEditForm::CreateToAlter() {
@@ -532,7 +571,7 @@ void TEditForm::ShowDefinition(const TPrcInfo* info) {
 
 bool TEditForm::HasUnsavedText() const {
   if (m_docked) return false;
-  if (!FileName.isEmpty()) return FileIsChanged;
+  if (!m_fileName.isEmpty()) return m_fileIsChanged;
   return SynEdit->isModified() && SynEdit->length() > 0;
 }
 
@@ -544,15 +583,15 @@ bool TEditForm::TextWouldBeLost() const {
 bool TEditForm::AskToSave() {
   if (!TextWouldBeLost()) return true;
   if (m_docked && m_keptVersion == m_textVersion) return false;
-  const QString question = FileName.isEmpty() ? QStringLiteral("Текст запроса не сохранён в файле. Сохранить его?")
-                                              : QStringLiteral("Файл %1 изменён. Сохранить изменения?").arg(FileName);
+  const QString question = m_fileName.isEmpty()
+                             ? QStringLiteral("Текст запроса не сохранён в файле. Сохранить его?")
+                             : QStringLiteral("Файл %1 изменён. Сохранить изменения?").arg(m_fileName);
   bool mayGo = false;
   switch (platform::ui().message(this, QStringLiteral("Сохранение"), question, QMessageBox::Question,
                                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
   case QMessageBox::Yes:
     // A save that was cancelled or failed keeps the text.
-    actSaveExecute();
-    mayGo = !TextWouldBeLost();
+    mayGo = Save() && !TextWouldBeLost();
     break;
   case QMessageBox::No: return true;
   default: break;
@@ -561,7 +600,7 @@ bool TEditForm::AskToSave() {
   return mayGo;
 }
 
-QString TEditForm::GetFileDescr() const { return FileName.isEmpty() ? QStringLiteral("<новый>") : FileName; }
+QString TEditForm::GetFileDescr() const { return m_fileName.isEmpty() ? QStringLiteral("<новый>") : m_fileName; }
 
 QString TEditForm::GetFormDescr() const {
   return FormDescr(SynEdit->LineCount(), [this](int line) { return SynEdit->LineText(line); });
@@ -579,13 +618,13 @@ bool TEditForm::OpenFile(const QString& AFileName) {
     return false;
   }
   platform::CursorGuard wait;
-  FileName = QFileInfo(AFileName).absoluteFilePath();
+  m_fileName = QFileInfo(AFileName).absoluteFilePath();
   ShowPanel(false);
-  FileFormat = text.format;
+  m_fileFormat = text.format;
   SynEdit->markerDeleteAll();
-  SynEdit->setEolMode(eolModeOf(FileFormat.lineBreak));
+  SynEdit->setEolMode(eolModeOf(m_fileFormat.lineBreak));
   SynEdit->SetUtf8Text(text.utf8);
-  FileIsChanged = false;
+  m_fileIsChanged = false;
   MakeCaption();
   ShowStatusBarInfo();
   return true;
@@ -601,27 +640,27 @@ void TEditForm::actOpenExecute() {
     OpenFile(path);
 }
 
-void TEditForm::actSaveExecute() {
+bool TEditForm::Save() {
   // The docked preview has no file: its text is written where the user says, each time.
-  QString path = m_docked ? QString() : FileName;
+  QString path = m_docked ? QString() : m_fileName;
   if (path.isEmpty()) {
     path = platform::ui().saveFileName(this, QStringLiteral("Сохранить файл"), QString(), SqlFilter,
                                        QStringLiteral("sql"));
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return false;
   }
-  SaveTo(path);
+  return SaveTo(path);
 }
 
 bool TEditForm::SaveTo(const QString& path) {
   try {
     platform::CursorGuard wait;
-    sqlfile::write(path, SynEdit->Utf8Text(), FileFormat);
+    sqlfile::write(path, SynEdit->Utf8Text(), m_fileFormat);
   } catch (const sqlfile::Error& e) {
     platform::showException(this, e.message());
     return false;
   }
-  if (!m_docked) FileName = QFileInfo(path).absoluteFilePath();
-  FileIsChanged = false;
+  if (!m_docked) m_fileName = QFileInfo(path).absoluteFilePath();
+  m_fileIsChanged = false;
   SynEdit->setModified(false);
   MakeCaption();
   return true;
@@ -642,8 +681,6 @@ void TEditForm::actExitExecute() {
 void TEditForm::actReloadInDBExecute() {
   if (m_docked) emit ReloadRequested();
 }
-
-void TEditForm::tbEditListClick() { tbEditList->showMenu(); }
 
 void TEditForm::mnChooseFontClick() {
   QFont font = m_font;

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "common/commands.h"
 #include "connection/connectionservice.h"
 #include "editor/editform.h"
 #include "editor/edittext.h"
@@ -24,33 +25,24 @@ ServerKind TEditForm::serverKind() const {
 }
 
 void TEditForm::CreateEditing() {
-  connect(actIndent, &QAction::triggered, this, [this] { actIndentExecute(); });
-  connect(actUnIndent, &QAction::triggered, this, [this] { actUnIndentExecute(); });
-  connect(actUpperCase, &QAction::triggered, this, &TEditForm::actUpperCaseExecute);
-  connect(actLowerCase, &QAction::triggered, this, &TEditForm::actLowerCaseExecute);
-  connect(actComment, &QAction::triggered, this, [this] { CommentBlock(true); });
-  connect(actUnComment, &QAction::triggered, this, [this] { CommentBlock(false); });
-  connect(actReplace, &QAction::triggered, this, &TEditForm::actReplaceExecute);
-  connect(mnSelLine, &QAction::triggered, this, &TEditForm::SelLine);
-  connect(mnSpecialSymb, &QAction::triggered, this, &TEditForm::mnSpecialSymbClick);
-  connect(mnDelMarkers, &QAction::triggered, this, &TEditForm::mnDelMarkersClick);
-  connect(mnSPHelp, &QAction::triggered, this, &TEditForm::mnSPHelpClick);
-  connect(mnCount, &QAction::triggered, this, &TEditForm::mnCountClick);
-  connect(mnSelect, &QAction::triggered, this, &TEditForm::mnSelectClick);
-  connect(mnObjRunCode, &QAction::triggered, this, &TEditForm::mnObjRunCodeClick);
-  connect(mnFilter, &QAction::triggered, this, &TEditForm::mnFilterClick);
-  connect(MenuEdit, &QMenu::aboutToShow, this, &TEditForm::MenuEditPopup);
-  for (QAction* a : {mnSelLine, mnSpecialSymb, mnDelMarkers}) a->setEnabled(true);
-  tbEditList->setEnabled(true);
   connect(SynEdit, &QsciScintilla::marginClicked, this, [this](int, int line, Qt::KeyboardModifiers) {
     SynEdit->setCursorPosition(line, 0);
     SelLine();
   });
 }
 
+QAction* TEditForm::RunCommandOfKey(const QKeySequence& key) const {
+  // An enabled command takes its key as a short-cut before the editor sees it; a disabled
+  // one's key still ends here, so that the editor's own binding of it does not run instead.
+  // The rows follow the user's keys: a key the user moved elsewhere is the editor's again.
+  for (const char16_t* name : {u"actSQLExecute", u"actLiveQuery", u"actCloseRes", u"actSQLStop"})
+    if (QAction* a = Command(name); !a->shortcut().isEmpty() && a->shortcut() == key) return a;
+  return nullptr;
+}
+
 bool TEditForm::SynEditKeyDown(QKeyEvent* event) {
   // The editor tells of a new selection only when it next paints; a key may come first.
-  UpdateEditActions();
+  m_commands->Update();
   const int key = event->key();
   const auto mods = event->modifiers() & ~Qt::KeypadModifier;
   const bool ctrl = mods == Qt::ControlModifier, shift = mods == Qt::ShiftModifier, alt = mods == Qt::AltModifier,
@@ -58,9 +50,9 @@ bool TEditForm::SynEditKeyDown(QKeyEvent* event) {
   // The first row that matches runs; a key of the table ends there, except Tab and Shift+Tab
   // without a selection, which the editor takes as its own.
   bool handled = true;
-  if (ctrl && key == Qt::Key_F) actSearch->trigger();
-  else if (ctrl && key == Qt::Key_E)
-    actSQLExecute->trigger();
+  if (QAction* command = RunCommandOfKey(QKeySequence(QKeyCombination(mods, Qt::Key(key))))) command->trigger();
+  else if (ctrl && key == Qt::Key_F)
+    Command(u"actSearch")->trigger();
   else if (ctrl && key == Qt::Key_Q)
     ShowTemplates(CaretScreenPoint());
   else if (ctrl && key == Qt::Key_P)
@@ -68,39 +60,32 @@ bool TEditForm::SynEditKeyDown(QKeyEvent* event) {
   else if (ctrl && key == Qt::Key_W)
     SelLine();
   else if (ctrl && key == Qt::Key_R)
-    actReplace->trigger();
-  else if (ctrl && key == Qt::Key_O) {
-    if (actOpen->isVisible()) actOpen->trigger();
-  } else if (ctrl && key == Qt::Key_S) {
-    if (actSave->isVisible()) actSave->trigger();
+    Command(u"actReplace")->trigger();
+  else if (ctrl && (key == Qt::Key_O || key == Qt::Key_S)) {
+    QAction* file = Command(key == Qt::Key_O ? u"actOpen" : u"actSave");
+    if (file->isVisible()) file->trigger();
   } else if (ctrl && key == Qt::Key_Space)
     ShowObjects(TObjListForm::Tables);
   else if (ctrl && key == Qt::Key_Slash)
-    actComment->trigger();
+    Command(u"actComment")->trigger();
   else if (ctrl && key == Qt::Key_Backslash)
-    actUnComment->trigger();
+    Command(u"actUnComment")->trigger();
   else if (shift && key == Qt::Key_F3)
-    actFindPrevious->trigger();
-  else if (shift && key == Qt::Key_Escape)
-    actCloseRes->trigger();
+    Command(u"actFindPrevious")->trigger();
   else if (shift && key == Qt::Key_F4)
-    ExportToExcel(); // also without results, whatever the action says
+    ExportToExcel(); // also without results, whatever the command's rule says
   else if ((shift && key == Qt::Key_Backtab) || (shift && key == Qt::Key_Tab) || (none && key == Qt::Key_Backtab))
     handled = actUnIndentExecute();
-  else if (none && key == Qt::Key_Escape)
-    actSQLStop->trigger();
   else if (none && key == Qt::Key_F3)
-    actFindNext->trigger();
+    Command(u"actFindNext")->trigger();
   else if (none && key == Qt::Key_Tab)
     handled = actIndentExecute();
   else if (none && key == Qt::Key_F5)
-    actReloadInDB->trigger();
+    Command(u"actReloadInDB")->trigger();
   else if (alt && (key == Qt::Key_Up || key == Qt::Key_Down)) {
     if (m_docked) emit FindSelectedNodeRequested(key == Qt::Key_Up);
   } else if (alt && key >= Qt::Key_0 && key <= Qt::Key_9)
     SynEdit->ToggleBookmark(key - Qt::Key_0);
-  else if (ctrlAlt && key == Qt::Key_E)
-    actLiveQuery->trigger();
   else if (ctrlAlt && key == Qt::Key_S)
     InsertStatement(QStringLiteral("select * from "), 0);
   else if (ctrlAlt && key == Qt::Key_D) {
@@ -196,7 +181,7 @@ void TEditForm::actReplaceExecute() {
 }
 
 void TEditForm::mnSpecialSymbClick() {
-  const bool on = mnSpecialSymb->isChecked();
+  const bool on = Command(u"mnSpecialSymb")->isChecked();
   SynEdit->setWhitespaceVisibility(on ? QsciScintilla::WsVisible : QsciScintilla::WsInvisible);
   SynEdit->setEolVisibility(on);
 }
@@ -211,24 +196,11 @@ QString TEditForm::TrimmedSelection() const {
   return s.mid(a, b - a);
 }
 
-void TEditForm::MenuEditPopup() {
-  const bool selected = !SynEdit->SelectedText().isEmpty();
-  const bool connected = m_connection.IsOpen();
-  for (QAction* a : {mnSPHelp, mnSelect, mnCount, mnObjRunCode}) a->setEnabled(connected && selected);
-  mnFilter->setEnabled(selected);
-}
-
 void TEditForm::RunSelectionStatement(int which) {
   const QString name = TrimmedSelection();
   if (name.isEmpty() || !m_connection.IsOpen()) return;
   RunQuery(SelectionStatement(serverKind(), which, name));
 }
-
-void TEditForm::mnSPHelpClick() { RunSelectionStatement(0); }
-
-void TEditForm::mnCountClick() { RunSelectionStatement(1); }
-
-void TEditForm::mnSelectClick() { RunSelectionStatement(2); }
 
 void TEditForm::mnObjRunCodeClick() {
   const QString name = TrimmedSelection();

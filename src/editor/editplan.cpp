@@ -1,8 +1,6 @@
 // The query window's execution plans: the two commands (estimated, actual), the plans a run
 // hands over, and plan files saved from a plan view and opened from the open dialog.
-#include <QAction>
 #include <QFileInfo>
-#include <QMenu>
 
 #include "connection/connectionservice.h"
 #include "db/dialect.h"
@@ -13,48 +11,10 @@
 #include "platform/ui.h"
 #include "results/resultpanel.h"
 
-void TEditForm::CreatePlans() {
-  auto make = [this](QAction*& target, const char* name, const QString& caption, const QString& hint,
-                     const QKeySequence& key) {
-    target = new QAction(caption, this);
-    target->setObjectName(QString::fromLatin1(name));
-    target->setToolTip(hint);
-    // Like the run keys, they work in the editor and in every result control under it.
-    target->setShortcut(key);
-    target->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    target->setEnabled(false);
-    ActionList << target;
-    addAction(target);
-    MenuRunQuery->addAction(target);
-  };
-  make(actEstimatedPlan, "actEstimatedPlan", QStringLiteral("Предполагаемый план (Shift+Ctrl+M)"),
-       QStringLiteral("План выполнения без выполнения запроса"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M));
-  make(actActualPlan, "actActualPlan", QStringLiteral("Фактический план (Ctrl+M)"),
-       QStringLiteral("Выполнить запрос и показать план с фактическими числами"), QKeySequence(Qt::CTRL | Qt::Key_M));
-  connect(actEstimatedPlan, &QAction::triggered, this, &TEditForm::actEstimatedPlanExecute);
-  connect(actActualPlan, &QAction::triggered, this, &TEditForm::actActualPlanExecute);
-  // The plan commands run when a query may run, on a server that gives that kind of plan.
-  connect(actSQLExecute, &QAction::changed, this, &TEditForm::UpdatePlanActions);
-  connect(&m_connection, &TConnectionService::Changed, this, &TEditForm::UpdatePlanActions);
-  connect(Panel, &TResultPanel::PlanSaveRequested, this, &TEditForm::SavePlan);
-  UpdatePlanActions();
-}
+bool TEditForm::MayRunPlan(db::PlanKind kind) const { return MayRun() && m_connection.DB.dialect().givesPlan(kind); }
 
-void TEditForm::UpdatePlanActions() {
-  const bool runs = actSQLExecute->isEnabled() && m_connection.IsOpen();
-  const db::Dialect* dialect = runs ? &m_connection.DB.dialect() : nullptr;
-  actEstimatedPlan->setEnabled(dialect && dialect->givesPlan(db::PlanKind::Estimated));
-  actActualPlan->setEnabled(dialect && dialect->givesPlan(db::PlanKind::Actual));
-}
-
-void TEditForm::actEstimatedPlanExecute() {
-  if (!actEstimatedPlan->isEnabled()) return;
-  RunQuery(QueryText(), db::PlanKind::Estimated);
-}
-
-void TEditForm::actActualPlanExecute() {
-  if (!actActualPlan->isEnabled()) return;
-  RunQuery(QueryText(), db::PlanKind::Actual);
+void TEditForm::RunPlan(db::PlanKind kind) {
+  if (MayRunPlan(kind)) RunQuery(QueryText(), kind);
 }
 
 bool TEditForm::IsPlanFile(const QString& AFileName) {

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QLayout>
 
+#include "common/commands.h"
 #include "common/splitterbar.h"
 #include "common/statuspanels.h"
 #include "connection/connectionservice.h"
@@ -31,21 +32,13 @@ void TEditForm::InstallRunner() {
   connect(m_run, &TQueryRun::StateText, this,
           [this](const QString& text) { StatusBar->setPanelText(kRunStatePanel, text); });
   connect(m_run, &TQueryRun::Finishing, this, &TEditForm::FinishRun);
-  connect(actSQLExecute, &QAction::triggered, this, &TEditForm::actSQLExecuteExecute);
-  connect(actSQLStop, &QAction::triggered, this, &TEditForm::actSQLStopExecute);
-  connect(actCloseRes, &QAction::triggered, this, &TEditForm::actCloseResExecute);
-  connect(actLiveQuery, &QAction::triggered, this, &TEditForm::actLiveQueryExecute);
-  // Like the run keys, Ctrl+Alt+E works in the editor and every result control under it.
-  actLiveQuery->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E));
-  actLiveQuery->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-  actLiveQuery->setEnabled(m_connection.IsOpen());
-
   connect(Panel, &TResultPanel::StatusText, this,
           [this](const QString& text) { StatusBar->setPanelText(kGridStatusPanel, text); });
   connect(Panel, &TResultPanel::TextDropped, SynEdit, &QsciScintilla::replaceSelectedText);
   connect(Panel, &TResultPanel::Shown, this, [this](bool shown) {
     Splitter->setVisible(shown);
-    actCloseRes->setEnabled(shown);
+    m_resultsShown = shown;
+    m_commands->Update();
     if (!shown) return;
     // The panel's new height reaches the editor only when the window's layout runs; the
     // caret is brought into view in the height the editor keeps, not in the one it had.
@@ -56,9 +49,8 @@ void TEditForm::InstallRunner() {
 
 void TEditForm::RunQuery(const QString& SQL, std::optional<db::PlanKind> plan) {
   if (IsRunning()) return;
-  actSQLExecute->setEnabled(false);
-  actLiveQuery->setEnabled(false);
-  actSQLStop->setEnabled(true);
+  m_runGoing = true;
+  m_commands->Update();
   ShowPanel(false);
   SynEdit->setFocus();
   SynEdit->viewport()->setCursor(Qt::BusyCursor);
@@ -70,35 +62,28 @@ QString TEditForm::QueryText() const {
   return selected.isEmpty() ? SynEdit->text() : selected;
 }
 
-void TEditForm::actSQLExecuteExecute() { RunQuery(QueryText()); }
-
-void TEditForm::actLiveQueryExecute() { RunLiveQuery(QueryText()); }
-
 void TEditForm::RunLiveQuery(const QString& SQL) {
-  if (IsRunning() || !actLiveQuery->isEnabled()) return;
+  if (IsRunning() || !MayRun() || m_liveQueryOpen) return;
   TLiveQueryForm form(m_connection, this);
   // Named as the window it comes from: the docked window's caption is its main window's.
   form.setWindowTitle(window()->windowTitle());
   // No second live query on the connection while this one reads.
-  actLiveQuery->setEnabled(false);
+  m_liveQueryOpen = true;
+  m_commands->Update();
   try {
     form.Open(SQL);
   } catch (const std::exception& e) {
-    actLiveQuery->setEnabled(m_connection.IsOpen() && !IsRunning());
+    m_liveQueryOpen = false;
+    m_commands->Update();
     platform::showError(this, QStringLiteral("Ошибка выполнения запроса: "), QString::fromUtf8(e.what()));
     return;
   }
   platform::ui().exec(&form);
-  actLiveQuery->setEnabled(m_connection.IsOpen() && !IsRunning());
+  m_liveQueryOpen = false;
+  m_commands->Update();
 }
 
-void TEditForm::actSQLStopExecute() { m_run->Stop(); }
-
-void TEditForm::actCloseResExecute() { ShowPanel(false); }
-
 void TEditForm::ShowPanel(bool AShow) { Panel->ShowPanel(AShow, MainPanel->height() * 2 / 3); }
-
-void TEditForm::DropSession() { m_run->DropSession(); }
 
 void TEditForm::StopProcess() { m_run->Stop(); }
 
@@ -111,17 +96,12 @@ void TEditForm::FinishRun() {
   if (StatusBar->panelText(kGridStatusPanel) == kRunKeepsWindow) StatusBar->setPanelText(kGridStatusPanel, QString());
   ShowPanel(true);
   SynEdit->viewport()->setCursor(Qt::IBeamCursor);
-  actSQLExecute->setEnabled(m_connection.IsOpen());
-  actLiveQuery->setEnabled(m_connection.IsOpen());
-  actSQLStop->setEnabled(false);
+  m_runGoing = false;
+  m_commands->Update();
 }
 
 void TEditForm::OnConnectStateChanged() {
-  const bool connected = m_connection.IsOpen();
-  if (!IsRunning()) actSQLExecute->setEnabled(connected);
-  if (!IsRunning()) actLiveQuery->setEnabled(connected);
-  if (m_docked) actReloadInDB->setEnabled(connected);
   MakeCaption();
   // The window's own session belongs to the connection it was opened from.
-  DropSession();
+  m_run->DropSession();
 }

@@ -1,12 +1,12 @@
 // The query window's text search: the search box with its history, the match count in the
 // status bar, F3 and Shift+F3, and the aqua highlight of the matches in view.
 #include <QAbstractItemView>
-#include <QAction>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <functional>
 #include <limits>
 
 #include "common/statuspanels.h"
@@ -27,12 +27,15 @@ constexpr int kSearchIndicator = 20;
 // an entry), a double click clears it, and selected text dragged from an editor lands here.
 class TFindEdit : public QLineEdit {
 public:
-  TFindEdit(TEditForm* form, QWidget* parent) : QLineEdit(parent), m_form(form) { setAcceptDrops(true); }
+  struct Calls {
+    std::function<void()> search, clear, dropped;
+  };
+  TFindEdit(Calls calls, QWidget* parent) : QLineEdit(parent), m_calls(std::move(calls)) { setAcceptDrops(true); }
 
 protected:
   void keyPressEvent(QKeyEvent* e) override {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-      if ((e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) m_form->SearchStart(true);
+      if ((e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) m_calls.search();
       e->accept();
       return;
     }
@@ -40,7 +43,7 @@ protected:
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
     e->accept();
-    m_form->cbFindDblClick();
+    m_calls.clear();
   }
   void dragEnterEvent(QDragEnterEvent* e) override {
     if (FromEditor(e->source())) e->acceptProposedAction();
@@ -57,7 +60,7 @@ protected:
     // The text stays in the editor: a copy, not a move.
     e->setDropAction(Qt::CopyAction);
     e->accept();
-    m_form->cbFindDragDrop();
+    m_calls.dropped();
   }
 
 private:
@@ -66,7 +69,7 @@ private:
       if (qobject_cast<TSynEdit*>(o)) return true;
     return false;
   }
-  TEditForm* m_form;
+  Calls m_calls;
 };
 
 void WidenDropDown(QComboBox* combo) {
@@ -79,14 +82,10 @@ void WidenDropDown(QComboBox* combo) {
 } // namespace
 
 void TEditForm::CreateSearch() {
-  cbFind->setLineEdit(new TFindEdit(this, cbFind));
+  cbFind->setLineEdit(new TFindEdit(
+      {[this] { SearchStart(true); }, [this] { cbFindDblClick(); }, [this] { cbFindDragDrop(); }}, cbFind));
   // What the user types is what is searched: no entry of the history completes it.
   cbFind->setCompleter(nullptr);
-  cbFind->setEnabled(true);
-  for (QAction* a : {actSearch, actFindNext, actFindPrevious}) a->setEnabled(true);
-  connect(actSearch, &QAction::triggered, this, &TEditForm::actSearchExecute);
-  connect(actFindNext, &QAction::triggered, this, &TEditForm::actFindNextExecute);
-  connect(actFindPrevious, &QAction::triggered, this, &TEditForm::actFindPreviousExecute);
   connect(cbFind, &QComboBox::editTextChanged, this, [this] { cbFindChange(); });
   connect(SynEdit, &QsciScintilla::textChanged, this, [this] { ++m_textVersion; });
 

@@ -1,21 +1,11 @@
 // The query window's template commands: the popup at the caret or the pointer, and saving
 // the caret's line or the whole text as a template.
-#include <QAction>
-#include <QCursor>
 
 #include "editor/editform.h"
 #include "editor/editshared.h"
 #include "editor/synedit.h"
 #include "editor/templates.h"
 #include "platform/ui.h"
-
-void TEditForm::CreateTemplates() {
-  connect(mnTemplates, &QAction::triggered, this, &TEditForm::mnTemplatesClick);
-  connect(mnSaveTempl, &QAction::triggered, this, &TEditForm::mnSaveTemplClick);
-  connect(mnReloadTempl, &QAction::triggered, this, &TEditForm::mnReloadTemplClick);
-  connect(actSaveTempl, &QAction::triggered, this, &TEditForm::actSaveTemplExecute);
-  for (QAction* a : {mnTemplates, mnSaveTempl, mnReloadTempl}) a->setEnabled(true);
-}
 
 TTemplForm* TEditForm::TemplForm() {
   if (m_shared) return m_shared->Templates();
@@ -24,8 +14,6 @@ TTemplForm* TEditForm::TemplForm() {
 }
 
 void TEditForm::ShowTemplates(const QPoint& Point) { TemplForm()->Popup(this, Point); }
-
-void TEditForm::mnTemplatesClick() { ShowTemplates(QCursor::pos()); }
 
 void TEditForm::mnSaveTemplClick() { TemplForm()->SaveTempl(SynEdit->LineText(SynEdit->CaretLine())); }
 
@@ -41,6 +29,6 @@ void TEditForm::actSaveTemplExecute() {
     return;
   }
   if (name.isEmpty()) return;
-  sqlfile::Format format = FileFormat;
+  sqlfile::Format format = m_fileFormat;
   TemplForm()->SaveTempl(SynEdit->Utf8Text(), format, name);
 }
