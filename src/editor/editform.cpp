@@ -58,6 +58,36 @@ public:
   }
 };
 
+// One command of the window; hint empty: the caption.
+TCommand command(const char* name, const char* caption, const char* hint, std::function<void()> run,
+                 std::function<bool()> enabled = {}) {
+  TCommand c;
+  c.name = name;
+  c.caption = QString::fromUtf8(caption);
+  c.hint = QString::fromUtf8(hint);
+  c.run = std::move(run);
+  c.enabled = std::move(enabled);
+  c.icon = EditImage(QString::fromLatin1(name));
+  return c;
+}
+
+// The run keys work in the editor and in every result control under it.
+TCommand runKey(TCommand c, QKeySequence key) {
+  c.key = std::move(key);
+  c.context = Qt::WidgetWithChildrenShortcut;
+  return c;
+}
+
+TCommand windowKey(TCommand c, QKeySequence key) {
+  c.key = std::move(key);
+  return c;
+}
+
+TCommand checkable(TCommand c) {
+  c.checkable = true;
+  return c;
+}
+
 } // namespace
 
 TEditForm::TEditForm(TConnectionService& connection, QWidget* owner, bool docked, TEditShared* shared)
@@ -127,141 +157,95 @@ void TEditForm::CreateCommands() {
   const auto unindent = [this] { actUnIndentExecute(); };
   const auto comment = [this] { CommentBlock(true); };
   const auto uncomment = [this] { CommentBlock(false); };
-  // The run keys work in the editor and in every result control under it; the other keys
-  // of the captions are the editor's key table (editkeys.cpp), not short-cuts.
-  const auto inWindow = Qt::WidgetWithChildrenShortcut;
+  // The other keys the captions and hints name are the editor's key table (editkeys.cpp),
+  // not short-cuts.
   std::vector<TCommand> commands = {
-      {"actOpen", "Открыть файл", "Открыть файл (Crrl+O)", {}, call(&TEditForm::actOpenExecute)},
-      {"actSave",
-       "Сохранить файл",
-       "Сохранить файл (Ctrl+S)",
-       {},
-       [this] { Save(); },
-       [this] { return m_docked || m_fileIsChanged || m_fileName.isEmpty(); }},
-      {"actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", {}, call(&TEditForm::actSaveTemplExecute)},
-      {"actToBottom",
-       "Перейти в конец",
-       "Перейти в конец (Ctrl+End)",
-       {},
-       [this] { SynEdit->SendScintilla(QsciScintilla::SCI_DOCUMENTEND); }},
-      {"actToTop",
-       "Перейти в начало",
-       "Перейти в начало (Ctrl+Home)",
-       {},
-       [this] { SynEdit->SendScintilla(QsciScintilla::SCI_DOCUMENTSTART); }},
-      {"actSearch", "Поиск", "Поиск (Ctrl+F)", {}, call(&TEditForm::actSearchExecute)},
-      {"actFindNext", "Следующий", "Следующий (F3)", {}, [this] { SearchStart(true); }},
-      {"actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", {}, [this] { SearchStart(false); }},
-      {"actSelectAll", "Выделить всё", "Выделить всё (Ctrl+A)", {}, [this] { SynEdit->selectAll(); }},
-      {"actCut", "Вырезать", "Вырезать (Ctrl+X)", {}, [this] { SynEdit->cut(); }, selected},
-      {"actCopy", "Копировать", "Копировать (Ctrl+C)", {}, [this] { SynEdit->copy(); }, selected},
-      {"actPaste", "Вставить", "Вставить (Ctrl+V)", {}, [this] { SynEdit->paste(); }},
-      {"actReplace", "Заменить\tCtrl+R", "Заменить (Ctrl+R)", {}, call(&TEditForm::actReplaceExecute), selected},
-      {"actIndent", "Сдвиг вперёд (Tab)", "Сдвиг вперёд (Tab)", {}, indent, selected},
-      {"actUnIndent", "Сдвиг назад (Shift+Tab)", "Сдвиг назад (Shift+Tab)", {}, unindent, selected},
-      {"actUpperCase", "Верхний регистр", "Верхний регистр", {}, call(&TEditForm::actUpperCaseExecute), selected},
-      {"actLowerCase", "Нижний регистр", "Нижний регистр", {}, call(&TEditForm::actLowerCaseExecute), selected},
-      {"actComment", "Закомментировать", "Закомментировать", {}, comment, selected},
-      {"actUnComment", "Раскомментировать", "Раскомментировать", {}, uncomment, selected},
-      {"actSQLExecute",
-       "Выполнить запрос",
-       "Выполнить запрос (Ctrl+E)",
-       QKeySequence(Qt::CTRL | Qt::Key_E),
-       [this] { RunQuery(QueryText()); },
-       [this] { return MayRun(); },
-       {},
-       inWindow},
-      {"actSQLStop",
-       "Прервать",
-       "Прервать выполнение (Esc)",
-       QKeySequence(Qt::Key_Escape),
-       [this] { m_run->Stop(); },
-       [this] { return m_runGoing; },
-       {},
-       inWindow},
-      {"actLiveQuery",
-       "Выполнить Live Query (Ctrl+Alt+E)",
-       "Выполнить Live Query",
-       QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E),
-       [this] { RunLiveQuery(QueryText()); },
-       [this] { return MayRun() && !m_liveQueryOpen; },
-       {},
-       inWindow},
-      {"actExportToExcel",
-       "Выгрузить в Excel",
-       "Выгрузить результаты в Excel (Shift+F4)",
-       {},
-       call(&TEditForm::ExportToExcel),
-       [this] { return m_resultsShown; }},
-      {"actCloseRes",
-       "Закрыть",
-       "Закрыть панель результатов (Shift+Esc)",
-       QKeySequence(Qt::SHIFT | Qt::Key_Escape),
-       [this] { ShowPanel(false); },
-       [this] { return m_resultsShown; },
-       {},
-       inWindow},
-      {"actReloadInDB",
-       "Перечитать из БД",
-       "Перечитать из БД (F5)",
-       {},
-       call(&TEditForm::actReloadInDBExecute),
-       [this] { return m_docked && m_connection.IsOpen(); }},
-      {"actReturn", "Возврат", "Перейти в главное окно (Ctrl+`)", QKeySequence(Qt::CTRL | Qt::Key_QuoteLeft),
-       call(&TEditForm::actReturnExecute)},
-      {"actExit", "Закрыть", "Закрыть", QKeySequence(Qt::CTRL | Qt::Key_F4), call(&TEditForm::actExitExecute)},
+      command("actOpen", "Открыть файл", "Открыть файл (Crrl+O)", call(&TEditForm::actOpenExecute)),
+      command(
+          "actSave", "Сохранить файл", "Сохранить файл (Ctrl+S)", [this] { Save(); },
+          [this] { return m_docked || m_fileIsChanged || m_fileName.isEmpty(); }),
+      command("actSaveTempl", "Сохранить шаблон", "Сохранить как файл шаблона", call(&TEditForm::actSaveTemplExecute)),
+      command("actToBottom", "Перейти в конец", "Перейти в конец (Ctrl+End)",
+              [this] { SynEdit->SendScintilla(QsciScintilla::SCI_DOCUMENTEND); }),
+      command("actToTop", "Перейти в начало", "Перейти в начало (Ctrl+Home)",
+              [this] { SynEdit->SendScintilla(QsciScintilla::SCI_DOCUMENTSTART); }),
+      command("actSearch", "Поиск", "Поиск (Ctrl+F)", call(&TEditForm::actSearchExecute)),
+      command("actFindNext", "Следующий", "Следующий (F3)", [this] { SearchStart(true); }),
+      command("actFindPrevious", "Предыдущий", "Предыдущий (Shift+F3)", [this] { SearchStart(false); }),
+      command("actSelectAll", "Выделить всё", "Выделить всё (Ctrl+A)", [this] { SynEdit->selectAll(); }),
+      command(
+          "actCut", "Вырезать", "Вырезать (Ctrl+X)", [this] { SynEdit->cut(); }, selected),
+      command(
+          "actCopy", "Копировать", "Копировать (Ctrl+C)", [this] { SynEdit->copy(); }, selected),
+      command("actPaste", "Вставить", "Вставить (Ctrl+V)", [this] { SynEdit->paste(); }),
+      command("actReplace", "Заменить\tCtrl+R", "Заменить (Ctrl+R)", call(&TEditForm::actReplaceExecute), selected),
+      command("actIndent", "Сдвиг вперёд (Tab)", "Сдвиг вперёд (Tab)", indent, selected),
+      command("actUnIndent", "Сдвиг назад (Shift+Tab)", "Сдвиг назад (Shift+Tab)", unindent, selected),
+      command("actUpperCase", "Верхний регистр", "Верхний регистр", call(&TEditForm::actUpperCaseExecute), selected),
+      command("actLowerCase", "Нижний регистр", "Нижний регистр", call(&TEditForm::actLowerCaseExecute), selected),
+      command("actComment", "Закомментировать", "Закомментировать", comment, selected),
+      command("actUnComment", "Раскомментировать", "Раскомментировать", uncomment, selected),
+      runKey(command(
+                 "actSQLExecute", "Выполнить запрос", "Выполнить запрос (Ctrl+E)", [this] { RunQuery(QueryText()); },
+                 [this] { return MayRun(); }),
+             Qt::CTRL | Qt::Key_E),
+      runKey(command(
+                 "actSQLStop", "Прервать", "Прервать выполнение (Esc)", [this] { m_run->Stop(); },
+                 [this] { return m_runGoing; }),
+             Qt::Key_Escape),
+      runKey(command(
+                 "actLiveQuery", "Выполнить Live Query (Ctrl+Alt+E)", "Выполнить Live Query",
+                 [this] { RunLiveQuery(QueryText()); }, [this] { return MayRun() && !m_liveQueryOpen; }),
+             Qt::CTRL | Qt::ALT | Qt::Key_E),
+      command("actExportToExcel", "Выгрузить в Excel", "Выгрузить результаты в Excel (Shift+F4)",
+              call(&TEditForm::ExportToExcel), [this] { return m_resultsShown; }),
+      runKey(command(
+                 "actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", [this] { ShowPanel(false); },
+                 [this] { return m_resultsShown; }),
+             Qt::SHIFT | Qt::Key_Escape),
+      command("actReloadInDB", "Перечитать из БД", "Перечитать из БД (F5)", call(&TEditForm::actReloadInDBExecute),
+              [this] { return m_docked && m_connection.IsOpen(); }),
+      windowKey(command("actReturn", "Возврат", "Перейти в главное окно (Ctrl+`)", call(&TEditForm::actReturnExecute)),
+                Qt::CTRL | Qt::Key_QuoteLeft),
+      windowKey(command("actExit", "Закрыть", "Закрыть", call(&TEditForm::actExitExecute)), Qt::CTRL | Qt::Key_F4),
       // The plan commands run when a query may run, on a server that gives that kind of plan.
-      {"actEstimatedPlan",
-       "Предполагаемый план (Shift+Ctrl+M)",
-       "План выполнения без выполнения запроса",
-       QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M),
-       [this] { RunPlan(db::PlanKind::Estimated); },
-       [this] { return MayRunPlan(db::PlanKind::Estimated); },
-       {},
-       inWindow},
-      {"actActualPlan",
-       "Фактический план (Ctrl+M)",
-       "Выполнить запрос и показать план с фактическими числами",
-       QKeySequence(Qt::CTRL | Qt::Key_M),
-       [this] { RunPlan(db::PlanKind::Actual); },
-       [this] { return MayRunPlan(db::PlanKind::Actual); },
-       {},
-       inWindow},
+      runKey(command(
+                 "actEstimatedPlan", "Предполагаемый план (Shift+Ctrl+M)", "План выполнения без выполнения запроса",
+                 [this] { RunPlan(db::PlanKind::Estimated); }, [this] { return MayRunPlan(db::PlanKind::Estimated); }),
+             Qt::SHIFT | Qt::CTRL | Qt::Key_M),
+      runKey(
+          command(
+              "actActualPlan", "Фактический план (Ctrl+M)", "Выполнить запрос и показать план с фактическими числами",
+              [this] { RunPlan(db::PlanKind::Actual); }, [this] { return MayRunPlan(db::PlanKind::Actual); }),
+          Qt::CTRL | Qt::Key_M),
 
       // The editor's context menu.
-      {"mnTemplates", "Шаблоны\tCtrl+Q", {}, {}, [this] { ShowTemplates(QCursor::pos()); }},
-      {"mnSelLine", "Выделить строку\tCtrl+W", {}, {}, call(&TEditForm::SelLine)},
-      {"mnSubIndentBlock", "Сдвиг вперёд\tTab", {}, {}, indent, selected},
-      {"mnSubUnIndentBlock", "Сдвиг назад\tShift+Tab", {}, {}, unindent, selected},
-      {"mnSubCommentBlock", "Закомментировать\tCtrl+/", {}, {}, comment, selected},
-      {"mnSubUnCommentBlock", "Раскомментировать\tCtrl+\\", {}, {}, uncomment, selected},
-      {"mnFilter", "Поиск по всем объектам", {}, {}, call(&TEditForm::mnFilterClick), selected},
-      {"mnSPHelp", "sp_help '<...>'", {}, {}, [this] { RunSelectionStatement(0); }, connectedSelected},
-      {"mnCount", "select count(*) from <...>", {}, {}, [this] { RunSelectionStatement(1); }, connectedSelected},
-      {"mnSelect", "select top 100 * from <...>", {}, {}, [this] { RunSelectionStatement(2); }, connectedSelected},
-      {"mnObjRunCode", "Код вызова объекта", {}, {}, call(&TEditForm::mnObjRunCodeClick), connectedSelected},
-      {"mnSpecialSymb",
-       "Специальные символы",
-       {},
-       {},
-       call(&TEditForm::mnSpecialSymbClick),
-       {},
-       {},
-       Qt::WindowShortcut,
-       nullptr,
-       true},
-      {"mnDelMarkers", "Удалить все закладки", {}, {}, call(&TEditForm::mnDelMarkersClick)},
-      {"mnSaveTempl", "Сохранить строку в шаблонах", {}, {}, call(&TEditForm::mnSaveTemplClick)},
-      {"mnReloadTempl", "Обновить шаблоны", {}, {}, call(&TEditForm::mnReloadTemplClick)},
-      {"mnChooseFont", "Выбрать шрифт", {}, {}, call(&TEditForm::mnChooseFontClick)},
-      {"mnChooseBackground", "Выбрать цвет фона", {}, {}, call(&TEditForm::mnChooseBackgroundClick)},
+      command("mnTemplates", "Шаблоны\tCtrl+Q", "", [this] { ShowTemplates(QCursor::pos()); }),
+      command("mnSelLine", "Выделить строку\tCtrl+W", "", call(&TEditForm::SelLine)),
+      command("mnSubIndentBlock", "Сдвиг вперёд\tTab", "", indent, selected),
+      command("mnSubUnIndentBlock", "Сдвиг назад\tShift+Tab", "", unindent, selected),
+      command("mnSubCommentBlock", "Закомментировать\tCtrl+/", "", comment, selected),
+      command("mnSubUnCommentBlock", "Раскомментировать\tCtrl+\\", "", uncomment, selected),
+      command("mnFilter", "Поиск по всем объектам", "", call(&TEditForm::mnFilterClick), selected),
+      command(
+          "mnSPHelp", "sp_help '<...>'", "", [this] { RunSelectionStatement(0); }, connectedSelected),
+      command(
+          "mnCount", "select count(*) from <...>", "", [this] { RunSelectionStatement(1); }, connectedSelected),
+      command(
+          "mnSelect", "select top 100 * from <...>", "", [this] { RunSelectionStatement(2); }, connectedSelected),
+      command("mnObjRunCode", "Код вызова объекта", "", call(&TEditForm::mnObjRunCodeClick), connectedSelected),
+      checkable(command("mnSpecialSymb", "Специальные символы", "", call(&TEditForm::mnSpecialSymbClick))),
+      command("mnDelMarkers", "Удалить все закладки", "", call(&TEditForm::mnDelMarkersClick)),
+      command("mnSaveTempl", "Сохранить строку в шаблонах", "", call(&TEditForm::mnSaveTemplClick)),
+      command("mnReloadTempl", "Обновить шаблоны", "", call(&TEditForm::mnReloadTemplClick)),
+      command("mnChooseFont", "Выбрать шрифт", "", call(&TEditForm::mnChooseFontClick)),
+      command("mnChooseBackground", "Выбрать цвет фона", "", call(&TEditForm::mnChooseBackgroundClick)),
       // The editing button's drop-down.
-      {"mnIndentBlock", "Сдвиг вперёд\tTab", {}, {}, indent, selected},
-      {"mnUnIndentBlock", "Сдвиг назад\tShift+Tab", {}, {}, unindent, selected},
-      {"mnCommentBlock", "Закомментировать\tCtrl+/", {}, {}, comment, selected},
-      {"mnUnCommentBlock", "Раскомментировать\tCtrl+\\", {}, {}, uncomment, selected},
+      command("mnIndentBlock", "Сдвиг вперёд\tTab", "", indent, selected),
+      command("mnUnIndentBlock", "Сдвиг назад\tShift+Tab", "", unindent, selected),
+      command("mnCommentBlock", "Закомментировать\tCtrl+/", "", comment, selected),
+      command("mnUnCommentBlock", "Раскомментировать\tCtrl+\\", "", uncomment, selected),
   };
-  for (TCommand& c : commands) c.icon = EditImage(QString::fromLatin1(c.name));
   m_commands->Add(std::move(commands));
 }
 
