@@ -17,10 +17,10 @@ namespace {
 
 constexpr int kCount = 20000;
 
-void press(QWidget* w, int key, const QString& text) {
-  QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+void press(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QKeyEvent down(QEvent::KeyPress, key, mods, text);
   QApplication::sendEvent(w, &down);
-  QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QKeyEvent up(QEvent::KeyRelease, key, mods, text);
   QApplication::sendEvent(w, &up);
 }
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   // The list opens on the last tables, so that every letter scans nearly all of them.
   w.SynEdit->setText(QStringLiteral("select * from tbl_1999"));
   w.SynEdit->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
-  w.ShowObjects(TObjListForm::Tables);
+  press(w.SynEdit, Qt::Key_Space, QString(), Qt::ControlModifier); // the tables' list
   editbench::paintNow(&w);
   editbench::paintNow(&popup);
   if (!popup.isVisible()) catbench::fail("completion", "opening the list");

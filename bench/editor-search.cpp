@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     TEditForm w(connection, nullptr);
     w.resize(1000, 700);
     w.show();
+    auto* box = w.findChild<QComboBox*>(QStringLiteral("cbFind"));
     w.OpenFile(big);
     editbench::paintNow(&w);
     // Two spellings of one literal, so that every change is a new count.
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
       const QString pattern = patterns[run % 2];
       limit.push_back(catbench::seconds([&] { expected = pcreCount(pattern.toUtf8(), text); }));
       ours.push_back(catbench::seconds([&] {
-        w.cbFind->setEditText(pattern);
+        box->setEditText(pattern);
         w.StatusBar->repaint();
       }));
       if (w.StatusBar->panelText(2) != QStringLiteral("Найдено: %1").arg(expected))

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 
 #include "catbench.h"
+#include "common/commands.h"
 #include "connection/connectionservice.h"
 #include "db/connection.h"
 #include "editor/editform.h"
@@ -101,7 +102,7 @@ int ours(int argc, char** argv) {
   w->show();
   auto run = [&](const QString& sql) {
     w->SynEdit->setText(sql);
-    w->actSQLExecute->trigger(); // what Ctrl+E does
+    w->Commands().Action(u"actSQLExecute")->trigger(); // what Ctrl+E does
     // The event loop the user has: it sleeps until the worker hands over a step.
     QEventLoop loop;
     QTimer poll;

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "catbench.h"
+#include "common/commands.h"
 #include "connection/connectionservice.h"
 #include "editor/editform.h"
 #include "editor/synedit.h"
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
   w->SynEdit->setText(kSelect);
 
   auto runGrid = [&] {
-    w->actSQLExecute->trigger();
+    w->Commands().Action(u"actSQLExecute")->trigger();
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   std::vector<double> ours, grid;
   for (int i = 0; i < kRuns; ++i) {
     grid.push_back(catbench::seconds(runGrid));
-    ours.push_back(catbench::seconds([&] { w->actLiveQuery->trigger(); }));
+    ours.push_back(catbench::seconds([&] { w->Commands().Action(u"actLiveQuery")->trigger(); }));
     if (shownRows != kRows) fail("the live query's rows");
   }
   delete w;

@@ -13,6 +13,7 @@
 
 #include "app/mainform.h"
 #include "catbench.h"
+#include "common/commands.h"
 #include "editor/editform.h"
 #include "editor/synedit.h"
 #include "platform/fonts.h"
@@ -81,7 +82,7 @@ void loop(TMainForm& main, int n) {
   // Sizes vary from loop to loop, as a user's results do.
   const int rows = 10000 + int((qint64(n) * 7919) % 40001);
   w->SynEdit->setText(QStringLiteral("select * from loop_rows where id <= %1").arg(rows));
-  w->actSQLExecute->trigger();
+  w->Commands().Action(u"actSQLExecute")->trigger();
   while (w->IsRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
   settle();
   auto* grid = qobject_cast<TResultGrid*>(w->Panel->CompList.value(0));

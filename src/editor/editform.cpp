@@ -518,27 +518,6 @@ void TEditForm::SynEditStatusChange() {
   FollowTyping();
 }
 
-void TEditForm::CreateToAlter() {
-  TSynEdit* ed = SynEdit;
-  auto isComment = [ed](int line, int index) {
-    const long pos = ed->positionFromLineIndex(line, index);
-    const long lineEnd = ed->SendScintilla(QsciScintilla::SCI_GETLINEENDPOSITION, line);
-    const long styled = ed->SendScintilla(QsciScintilla::SCI_GETENDSTYLED);
-    if (styled < lineEnd) ed->SendScintilla(QsciScintilla::SCI_COLOURISE, styled, lineEnd);
-    return TSynSQLSyn::IsCommentStyle(int(ed->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, pos)));
-  };
-  const CreatePosition at = FindCreateToAlter(
-      ed->LineCount(), [ed](int line) { return ed->LineText(line); }, isComment);
-  if (at.line < 0) return;
-  // Not an edit of the user's: nothing to undo, and the text stays unchanged.
-  const long pos = ed->positionFromLineIndex(at.line, at.index);
-  ed->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 0UL);
-  ed->SendScintilla(QsciScintilla::SCI_SETTARGETRANGE, pos, pos + 6);
-  ed->SendScintilla(QsciScintilla::SCI_REPLACETARGET, -1, "alter");
-  ed->SendScintilla(QsciScintilla::SCI_SETUNDOCOLLECTION, 1UL);
-  ed->SendScintilla(QsciScintilla::SCI_EMPTYUNDOBUFFER);
-}
-
 void TEditForm::ShowDefinition(const TPrcInfo* info) {
   // A newly shown entry never sits above the results of an earlier query.
   ShowPanel(false);
@@ -547,7 +526,7 @@ void TEditForm::ShowDefinition(const TPrcInfo* info) {
   // With no server to ask (a catalogue from a file), the source's own head tells.
   if (info && (m_connection.IsOpen() ? m_connection.DB.dialect().definitionNeedsAlter()
                                      : FileDefinitionNeedsAlter(info->Definition.toString())))
-    CreateToAlter();
+    SynEdit->CreateToAlter();
   SynEdit->setUpdatesEnabled(true);
   ShowStatusBarInfo();
   MakeCaption();

@@ -144,7 +144,6 @@ private:
   // Files and the window (editform.cpp).
   void MakeCaption();
   void SynEditStatusChange();
-  void CreateToAlter();
   void actOpenExecute();
   void actReturnExecute();
   void actExitExecute();

@@ -295,3 +295,23 @@ void TSynEdit::contextMenuEvent(QContextMenuEvent* e) {
   if (PopupMenu) PopupMenu->popup(e->globalPos());
   e->accept();
 }
+
+void TSynEdit::CreateToAlter() {
+  auto isComment = [this](int line, int index) {
+    const long pos = positionFromLineIndex(line, index);
+    const long lineEnd = SendScintilla(SCI_GETLINEENDPOSITION, line);
+    const long styled = SendScintilla(SCI_GETENDSTYLED);
+    if (styled < lineEnd) SendScintilla(SCI_COLOURISE, styled, lineEnd);
+    return TSynSQLSyn::IsCommentStyle(int(SendScintilla(SCI_GETSTYLEAT, pos)));
+  };
+  const CreatePosition at = FindCreateToAlter(
+      LineCount(), [this](int line) { return LineText(line); }, isComment);
+  if (at.line < 0) return;
+  // Not an edit of the user's: nothing to undo, and the text stays unchanged.
+  const long pos = positionFromLineIndex(at.line, at.index);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+  SendScintilla(SCI_SETTARGETRANGE, pos, pos + 6);
+  SendScintilla(SCI_REPLACETARGET, -1, "alter");
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+}

@@ -32,6 +32,9 @@ public:
   QString LineText(int line) const;
   // Places the caret at the start of line and scrolls it into the middle of the view.
   void CaretToLineCentred(int line);
+  // Turns the first "create" that starts a line outside comments into "alter". Not an edit
+  // of the user's: nothing to undo, and the text stays unchanged.
+  void CreateToAlter();
 
   // Bookmarks 0 to 9: markers of their own, shown in a narrow margin of the gutter while
   // there are any. Setting one on the line that holds it removes it; elsewhere it moves.

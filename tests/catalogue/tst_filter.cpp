@@ -412,12 +412,12 @@ private slots:
     TEditForm* e = f.EditForm;
     e->SynEdit->SetUtf8Text("x perform public.LEAF( y");
     e->SynEdit->setSelection(0, 2, 0, 22);
-    emit e->MenuEdit->aboutToShow();
-    e->mnFilter->trigger();
+    emit e->findChild<QMenu*>("MenuEdit")->aboutToShow();
+    testenv::action(e, "mnFilter")->trigger();
     QVERIFY(f.Catalogue.Filter.IsOn);
     QCOMPARE(f.Catalogue.Filter.StrInCode, QString("perform public.LEAF("));
     QCOMPARE(shownKeys(f), (QStringList{"app.doit", "app.only_funcs"}));
-    QCOMPARE(e->cbFind->currentText(), QString("perform public.LEAF("));
+    QCOMPARE(e->findChild<QComboBox*>("cbFind")->currentText(), QString("perform public.LEAF("));
     QVERIFY(panel(f).btnFilter->isChecked());
 
     panel(f).ResetFilter();
@@ -431,8 +431,8 @@ private slots:
     const int windows = f.EditForms().size();
     e->SynEdit->setText("  app.other  ");
     e->SynEdit->selectAll();
-    emit e->MenuEdit->aboutToShow();
-    e->mnObjRunCode->trigger();
+    emit e->findChild<QMenu*>("MenuEdit")->aboutToShow();
+    testenv::action(e, "mnObjRunCode")->trigger();
     QVERIFY(ui.boxes.isEmpty());
     QCOMPARE(f.EditForms().size(), windows + 1);
     QVERIFY(f.EditForms().last()->SynEdit->text().contains("call app.other("));

@@ -335,7 +335,7 @@ private slots:
     QCOMPARE(QString::fromUtf8(w->SynEdit->Utf8Text()), code);
     QCOMPARE(w->SynEdit->CaretLine(), 0);
     QCOMPARE(w->SynEdit->CaretColumn(), 0);
-    QVERIFY(w->FileName.isEmpty());
+    QVERIFY(w->FileName().isEmpty());
     QCOMPARE(w->StatusBar->panelText(0), QString("Строк: 2"));
     QCOMPARE(runBatch(m_pg, code).size(), 1);
 

@@ -183,8 +183,8 @@ private slots:
     QVERIFY2(f.windowTitle().endsWith(" (tarvenix_pw)"), qPrintable(f.windowTitle()));
     QCOMPARE(lampColor(f), QColor(0, 0x80, 0));
     QVERIFY(f.actRefresh->isEnabled());
-    QVERIFY(f.EditForm->actReloadInDB->isEnabled());
-    QVERIFY(f.EditForm->actSQLExecute->isEnabled());
+    QVERIFY(testenv::action(f.EditForm, "actReloadInDB")->isEnabled());
+    QVERIFY(testenv::action(f.EditForm, "actSQLExecute")->isEnabled());
 
     // The same server and database again add nothing; a new database adds a value.
     f.actConnect->trigger();

@@ -170,7 +170,7 @@ private slots:
     QVERIFY(p->isVisible());
     QCOMPARE(selectedName(p), QString()); // nothing matches: open, nothing chosen
     for (int i = 0; i < 8; ++i) key(Qt::Key_Backspace);
-    QCOMPARE(w->TypedName(), QStringLiteral("cus"));
+    QCOMPARE(w->SynEdit->text(), QStringLiteral("select * from cus"));
     QVERIFY(p->isVisible());
     QCOMPARE(selectedName(p), QStringLiteral("customers"));
     for (int i = 0; i < 3; ++i) key(Qt::Key_Backspace);

@@ -15,8 +15,10 @@
 #include "common/colors.h"
 #include "common/splitterbar.h"
 #include "common/statuspanels.h"
+#include "common/userkeys.h"
 #include "connection/connectionservice.h"
 #include "editor/editform.h"
+#include "editor/editshared.h"
 #include "editor/edittext.h"
 #include "editor/livequeryform.h"
 #include "editor/sqllexer.h"
@@ -167,7 +169,7 @@ private slots:
     row("actActualPlan", "Фактический план (Ctrl+M)", "Выполнить запрос и показать план с фактическими числами", false,
         true, true, QKeySequence("Ctrl+M"));
     row("actExportToExcel", "Выгрузить в Excel", "Выгрузить результаты в Excel (Shift+F4)", false);
-    row("actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", true, true, true,
+    row("actCloseRes", "Закрыть", "Закрыть панель результатов (Shift+Esc)", false, true, true,
         QKeySequence("Shift+Esc"));
     row("actReloadInDB", "Перечитать из БД", "Перечитать из БД (F5)", false, true, false);
     row("actReturn", "Возврат", "Перейти в главное окно (Ctrl+`)", true, false, true, QKeySequence("Ctrl+`"));
@@ -195,52 +197,56 @@ private slots:
   void toolBar() {
     TMainForm f;
     TEditForm w(f.Connection, &f);
-    QCOMPARE(toolBarItems(w.ToolBar, false), (QStringList{"actOpen",
-                                                          "actSave",
-                                                          "actSaveTempl",
-                                                          "-",
-                                                          "actToBottom",
-                                                          "actToTop",
-                                                          "actSearch",
-                                                          "cbFind",
-                                                          "actFindNext",
-                                                          "actFindPrevious",
-                                                          "-",
-                                                          "actSelectAll",
-                                                          "actPaste",
-                                                          "actCopy",
-                                                          "actCut",
-                                                          "tbEditList",
-                                                          "actReloadInDB",
-                                                          "-",
-                                                          "actSQLExecute",
-                                                          "actSQLStop",
-                                                          "-",
-                                                          "actExportToExcel",
-                                                          "-",
-                                                          "actCloseRes",
-                                                          "actReturn",
-                                                          "-",
-                                                          "-",
-                                                          "actExit"}));
+    QCOMPARE(toolBarItems(w.findChild<QToolBar*>("ToolBar"), false), (QStringList{"actOpen",
+                                                                                  "actSave",
+                                                                                  "actSaveTempl",
+                                                                                  "-",
+                                                                                  "actToBottom",
+                                                                                  "actToTop",
+                                                                                  "actSearch",
+                                                                                  "cbFind",
+                                                                                  "actFindNext",
+                                                                                  "actFindPrevious",
+                                                                                  "-",
+                                                                                  "actSelectAll",
+                                                                                  "actPaste",
+                                                                                  "actCopy",
+                                                                                  "actCut",
+                                                                                  "tbEditList",
+                                                                                  "actReloadInDB",
+                                                                                  "-",
+                                                                                  "actSQLExecute",
+                                                                                  "actSQLStop",
+                                                                                  "-",
+                                                                                  "actExportToExcel",
+                                                                                  "-",
+                                                                                  "actCloseRes",
+                                                                                  "actReturn",
+                                                                                  "-",
+                                                                                  "-",
+                                                                                  "actExit"}));
     // The docked window drops the file group with its blank, and the way out of the window.
-    QCOMPARE(toolBarItems(f.EditForm->ToolBar, true),
+    QCOMPARE(toolBarItems(f.EditForm->findChild<QToolBar*>("ToolBar"), true),
              (QStringList{"actToBottom",     "actToTop",   "actSearch",        "cbFind",   "actFindNext",
                           "actFindPrevious", "-",          "actSelectAll",     "actPaste", "actCopy",
                           "actCut",          "tbEditList", "actReloadInDB",    "-",        "actSQLExecute",
                           "actSQLStop",      "-",          "actExportToExcel", "-",        "actCloseRes"}));
-    auto* run = qobject_cast<QToolButton*>(w.ToolBar->widgetForAction(w.actSQLExecute));
-    QCOMPARE(run->menu(), w.MenuRunQuery);
-    QCOMPARE(captions(w.MenuRunQuery),
-             (QStringList{"Выполнить Live Query (Ctrl+Alt+E)", "Предполагаемый план (Shift+Ctrl+M)",
-                          "Фактический план (Ctrl+M)"}));
-    QCOMPARE(w.tbEditList->menu(), w.MenuEditButton);
-    QCOMPARE(w.tbEditList->toolTip(), QString("Редактирование"));
-    QVERIFY(w.actCloseRes->isEnabled());
-    QVERIFY(!w.ToolBar->widgetForAction(w.actCloseRes)->isEnabled());
-    QCOMPARE(w.cbFind->width(), 250);
-    QCOMPARE(w.cbFind->maxVisibleItems(), 20);
-    QVERIFY(!(w.cbFind->focusPolicy() & Qt::TabFocus));
+    auto* bar = w.findChild<QToolBar*>("ToolBar");
+    auto* runMenu = w.findChild<QMenu*>("MenuRunQuery");
+    auto* run = qobject_cast<QToolButton*>(bar->widgetForAction(testenv::action(&w, "actSQLExecute")));
+    QCOMPARE(run->menu(), runMenu);
+    QCOMPARE(captions(runMenu), (QStringList{"Выполнить Live Query (Ctrl+Alt+E)", "Предполагаемый план (Shift+Ctrl+M)",
+                                             "Фактический план (Ctrl+M)"}));
+    auto* editList = w.findChild<QToolButton*>("tbEditList");
+    QCOMPARE(editList->menu(), w.findChild<QMenu*>("MenuEditButton"));
+    QCOMPARE(editList->toolTip(), QString("Редактирование"));
+    // The result panel starts closed, so there is nothing to close yet.
+    QVERIFY(!testenv::action(&w, "actCloseRes")->isEnabled());
+    QVERIFY(!bar->widgetForAction(testenv::action(&w, "actCloseRes"))->isEnabled());
+    auto* find = w.findChild<QComboBox*>("cbFind");
+    QCOMPARE(find->width(), 250);
+    QCOMPARE(find->maxVisibleItems(), 20);
+    QVERIFY(!(find->focusPolicy() & Qt::TabFocus));
   }
 
   void dockedToolBarFitsTheMainWindow() {
@@ -248,7 +254,7 @@ private slots:
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QCOMPARE(f.width(), 1284);
-    QToolBar* bar = f.EditForm->ToolBar;
+    auto* bar = f.EditForm->findChild<QToolBar*>("ToolBar");
     auto* chevron = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
     QVERIFY(chevron);
     // Every visible command has its button on the screen, inside the bar's area.
@@ -277,58 +283,71 @@ private slots:
   void menus() {
     TMainForm f;
     TEditForm w(f.Connection, &f);
-    QCOMPARE(captions(w.MenuEdit), (QStringList{"Шаблоны\tCtrl+Q",
-                                                "-",
-                                                "Вставить",
-                                                "Копировать",
-                                                "Вырезать",
-                                                "Выделить строку\tCtrl+W",
-                                                "Выделить всё",
-                                                "Редактирование>",
-                                                "-",
-                                                "Поиск",
-                                                "Поиск по всем объектам",
-                                                "Заменить\tCtrl+R",
-                                                "-",
-                                                "sp_help '<...>'",
-                                                "select count(*) from <...>",
-                                                "select top 100 * from <...>",
-                                                "Код вызова объекта",
-                                                "-",
-                                                "Специальные символы",
-                                                "Удалить все закладки",
-                                                "Сохранить строку в шаблонах",
-                                                "Обновить шаблоны",
-                                                "-",
-                                                "Выбрать шрифт",
-                                                "Выбрать цвет фона"}));
+    auto* menu = w.findChild<QMenu*>("MenuEdit");
+    QCOMPARE(captions(menu), (QStringList{"Шаблоны\tCtrl+Q",
+                                          "-",
+                                          "Вставить",
+                                          "Копировать",
+                                          "Вырезать",
+                                          "Выделить строку\tCtrl+W",
+                                          "Выделить всё",
+                                          "Редактирование>",
+                                          "-",
+                                          "Поиск",
+                                          "Поиск по всем объектам",
+                                          "Заменить\tCtrl+R",
+                                          "-",
+                                          "sp_help '<...>'",
+                                          "select count(*) from <...>",
+                                          "select top 100 * from <...>",
+                                          "Код вызова объекта",
+                                          "-",
+                                          "Специальные символы",
+                                          "Удалить все закладки",
+                                          "Сохранить строку в шаблонах",
+                                          "Обновить шаблоны",
+                                          "-",
+                                          "Выбрать шрифт",
+                                          "Выбрать цвет фона"}));
     const QStringList editing{
         "Сдвиг вперёд\tTab",        "Сдвиг назад\tShift+Tab",    "-", "Верхний регистр", "Нижний регистр", "-",
         "Закомментировать\tCtrl+/", "Раскомментировать\tCtrl+\\"};
-    QCOMPARE(captions(w.SubMenuEditList), editing);
-    QCOMPARE(captions(w.MenuEditButton), (QStringList{"Заменить\tCtrl+R", "-"} + editing));
-    QCOMPARE(w.MenuEdit->defaultAction(), w.mnTemplates);
-    QVERIFY(w.mnTemplates->font().bold());
-    QVERIFY(w.mnSpecialSymb->isCheckable() && !w.mnSpecialSymb->isChecked());
+    QCOMPARE(captions(w.findChild<QMenu*>("SubMenuEditList")), editing);
+    QCOMPARE(captions(w.findChild<QMenu*>("MenuEditButton")), (QStringList{"Заменить\tCtrl+R", "-"} + editing));
+    QCOMPARE(menu->defaultAction(), testenv::action(&w, "mnTemplates"));
+    QVERIFY(testenv::action(&w, "mnTemplates")->font().bold());
+    QAction* special = testenv::action(&w, "mnSpecialSymb");
+    QVERIFY(special->isCheckable() && !special->isChecked());
     for (const char* name : {"mnFilter", "mnChooseFont", "mnChooseBackground"}) {
       QVERIFY2(!w.findChild<QAction*>(name)->isVisible(), name);
       QVERIFY2(f.EditForm->findChild<QAction*>(name)->isVisible(), name);
     }
+  }
 
-    // The items with captions of their own follow their actions and run them.
-    int indents = 0;
-    connect(w.actIndent, &QAction::triggered, [&] { ++indents; });
-    QVERIFY(!w.mnIndentBlock->isEnabled() && !w.mnSubIndentBlock->isEnabled());
-    w.SynEdit->setText("select 1");
-    w.SynEdit->selectAll();
-    w.SynEditStatusChange();
-    QVERIFY(w.actCopy->isEnabled());
-    w.actIndent->setEnabled(true);
-    w.actComment->setEnabled(true);
-    QVERIFY(w.mnIndentBlock->isEnabled() && w.mnSubCommentBlock->isEnabled());
-    w.mnIndentBlock->trigger();
-    w.mnSubIndentBlock->trigger();
-    QCOMPARE(indents, 2);
+  // The menus' items with captions of their own act like the tool bar's commands: on the
+  // selected lines, and only while there is a selection.
+  void editingItemsActOnTheSelection() {
+    ScriptedUi ui; // closing a window with typed text asks
+    TMainForm f;
+    auto* w = shownWindow(f);
+    QVERIFY(w);
+    const char* const items[] = {"mnIndentBlock", "mnSubIndentBlock", "mnCommentBlock", "mnSubUnCommentBlock",
+                                 "actCopy",       "actIndent",        "actComment"};
+    w->SynEdit->setText("select 1\nfrom t\n");
+    for (const char* name : items) QVERIFY2(!testenv::action(w, name)->isEnabled(), name);
+    w->SynEdit->setFocus();
+    QTest::keyClick(w->SynEdit, Qt::Key_A, Qt::ControlModifier);
+    for (const char* name : items) QTRY_VERIFY2(testenv::action(w, name)->isEnabled(), name);
+    testenv::action(w, "mnIndentBlock")->trigger();
+    testenv::action(w, "mnSubIndentBlock")->trigger();
+    QCOMPARE(w->SynEdit->text(), QString("        select 1\n        from t\n"));
+    testenv::action(w, "mnCommentBlock")->trigger();
+    QVERIFY2(w->SynEdit->text().startsWith("--"), qPrintable(w->SynEdit->text()));
+    testenv::action(w, "mnSubUnCommentBlock")->trigger();
+    QCOMPARE(w->SynEdit->text(), QString("        select 1\n        from t\n"));
+    w->SynEdit->setCursorPosition(0, 0);
+    for (const char* name : items) QTRY_VERIFY2(!testenv::action(w, name)->isEnabled(), name);
+    w->close();
   }
 
   void statusBar() {
@@ -474,8 +493,9 @@ private slots:
     w->SynEdit->getCursorPosition(&line, &index);
     QCOMPARE(line, 1);
     QCOMPARE(index, 2);
-    QTRY_VERIFY(w->MenuEdit->isVisible());
-    w->MenuEdit->close();
+    auto* menu = w->findChild<QMenu*>("MenuEdit");
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
     w->close();
   }
 
@@ -567,7 +587,7 @@ private slots:
     auto check = [&](bool changed) {
       QCOMPARE(w->windowTitle(), changed ? bound + "*" : bound);
       QCOMPARE(w->StatusBar->panelText(3), changed ? QString("Изменён") : QString());
-      QCOMPARE(w->actSave->isEnabled(), changed);
+      QCOMPARE(testenv::action(w, "actSave")->isEnabled(), changed);
     };
     check(false);
     QCOMPARE(w->GetFileDescr(), path);
@@ -578,7 +598,7 @@ private slots:
     check(false);
     QTest::keyClicks(w->SynEdit, "-- ");
     check(true);
-    w->actSave->trigger();
+    testenv::action(w, "actSave")->trigger();
     check(false);
     QCOMPARE(readFile(path), QByteArray("-- select 1\r\n"));
     QVERIFY(ui.boxes.isEmpty());
@@ -599,18 +619,18 @@ private slots:
     // Without a file there is nothing to differ from.
     QCOMPARE(w->windowTitle(), QString("Tarvenix"));
     QCOMPARE(w->StatusBar->panelText(3), QString());
-    QVERIFY(w->actSave->isEnabled());
+    QVERIFY(testenv::action(w, "actSave")->isEnabled());
 
-    w->actSave->trigger(); // the user cancels the dialog
-    QVERIFY(w->FileName.isEmpty());
+    testenv::action(w, "actSave")->trigger(); // the user cancels the dialog
+    QVERIFY(w->FileName().isEmpty());
     QCOMPARE(w->windowTitle(), QString("Tarvenix"));
 
     ui.fileNames = {testenv::tempPath("new")};
-    w->actSave->trigger();
+    testenv::action(w, "actSave")->trigger();
     const QString path = testenv::tempPath("new.sql");
-    QCOMPARE(w->FileName, path);
+    QCOMPARE(w->FileName(), path);
     QCOMPARE(w->windowTitle(), "Tarvenix [" + path + "]");
-    QVERIFY(!w->actSave->isEnabled());
+    QVERIFY(!testenv::action(w, "actSave")->isEnabled());
     // A window that never read a file writes UTF-8 without a mark, lines ending in CR LF.
     QCOMPARE(readFile(path), QByteArray("select 1\r\ngo"));
     w->close();
@@ -645,9 +665,10 @@ private slots:
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
     QVERIFY2(ui.boxes[0].text.contains(message), qPrintable(ui.boxes[0].text));
     QVERIFY(ui.boxes[0].text.contains(path));
-    QCOMPARE(w->FileName, kept);
+    QCOMPARE(w->FileName(), kept);
     QCOMPARE(w->SynEdit->text(), QString("xselect 1"));
-    QVERIFY(w->FileIsChanged);
+    QCOMPARE(w->StatusBar->panelText(3), QString("Изменён"));
+    QVERIFY(w->windowTitle().endsWith("*"));
     QCOMPARE(readFile(path), bytes);
     w->close();
   }
@@ -690,7 +711,7 @@ private slots:
     TMainForm f;
     auto* w = shownWindow(f);
     QVERIFY(w);
-    const int sum = w->StatusBar->height() + 3 + w->ToolBar->height() + 2 * 38;
+    const int sum = w->StatusBar->height() + 3 + w->findChild<QToolBar*>("ToolBar")->height() + 2 * 38;
     QVERIFY(!w->FormCanResize(sum));
     QVERIFY(w->FormCanResize(sum + 1));
     w->resize(w->width(), 20);
@@ -726,7 +747,7 @@ private slots:
     probe::Start(w, "select pg_sleep(60)");
     QVERIFY(w->IsRunning());
     QVERIFY(!w->close());
-    w->actExit->trigger();
+    testenv::action(w, "actExit")->trigger();
     QTest::keyClick(w->SynEdit, Qt::Key_F4, Qt::ControlModifier);
     QApplication::processEvents();
     QVERIFY(w && w->isVisible());
@@ -816,7 +837,7 @@ private slots:
     QCOMPARE(ui.boxes[0].caption, QString("Сохранение"));
     QCOMPARE(ui.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     QCOMPARE(w->SynEdit->text(), opened ? QString("select 2") : withFile ? QString("xselect 1\r\n") : QString("x"));
-    QCOMPARE(w->FileName, opened ? other : withFile ? path : QString());
+    QCOMPARE(w->FileName(), opened ? other : withFile ? path : QString());
     QTEST(QFile::exists(path) ? readFile(path) : QByteArray(), "written");
     QCOMPARE(readFile(other), QByteArray("select 2"));
     // Nothing typed since: nothing to ask.
@@ -888,6 +909,46 @@ private slots:
     delete w;
   }
 
+  // The user's keys file moves a command to another key: the window made with it runs on
+  // the new key typed into the editor, its hint names that key, and the old key runs nothing.
+  void usersKeyRunsTheQuery() {
+    ScriptedUi ui;
+    const QString file = testenv::tempPath("keys.sqlite");
+    QFile::remove(file);
+    QVERIFY(testenv::sqliteExec(file, "create table t(x int);"));
+    TConnectionService connection;
+    connection.Open(testenv::sqliteConnectionString(file));
+    TUserKeys keys = TUserKeys::Parse("[query]\nactSQLExecute = Ctrl+Return\n", "keys.ini", {"query"});
+    TEditShared shared;
+    shared.Keys = &keys;
+    TEditForm w(connection, nullptr, false, &shared);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(keys.TakeProblems(), QStringList());
+    QAction* execute = testenv::action(&w, "actSQLExecute");
+    QCOMPARE(execute->shortcut(), QKeySequence("Ctrl+Return"));
+    QCOMPARE(execute->toolTip(), QString("Выполнить запрос (Ctrl+Return)"));
+
+    w.SynEdit->setFocus();
+    typeSlowly("select 7 as a");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier);
+    QTest::qWait(300); // long enough for a run of this statement to show its result
+    QVERIFY(!w.IsRunning());
+    QVERIFY(w.Panel->CompList.isEmpty());
+    QCOMPARE(w.SynEdit->text(), QString("select 7 as a"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.IsRunning(), 20000);
+    QCOMPARE(shownResults(&w), QStringList{"a: 7"});
+    QCOMPARE(w.SynEdit->text(), QString("select 7 as a")); // no line break typed
+
+    // A window made without the shared services keeps the default key.
+    TEditForm plain(connection, nullptr);
+    QCOMPARE(testenv::action(&plain, "actSQLExecute")->shortcut(), QKeySequence("Ctrl+E"));
+    w.SynEdit->setModified(false);
+  }
+
   // Nothing to lose, nothing asked: an unchanged file, an empty window, the docked preview.
   void closingWithNothingToLoseAsksNothing() {
     ScriptedUi ui;
@@ -926,10 +987,10 @@ private slots:
     QVERIFY(a && b);
     QApplication::setActiveWindow(a);
     QCOMPARE(QApplication::activeWindow(), a.data());
-    b->actExit->trigger();
+    testenv::action(b, "actExit")->trigger();
     QApplication::processEvents();
     QVERIFY(b && b->isVisible());
-    a->actExit->trigger();
+    testenv::action(a, "actExit")->trigger();
     QTRY_VERIFY(a.isNull());
     b->close();
   }
@@ -937,8 +998,8 @@ private slots:
   void lookChosenInEditFormReachesNewWindows() {
     ChoosingUi ui;
     TMainForm f;
-    f.EditForm->mnChooseBackground->trigger();
-    f.EditForm->mnChooseFont->trigger();
+    testenv::action(f.EditForm, "mnChooseBackground")->trigger();
+    testenv::action(f.EditForm, "mnChooseFont")->trigger();
     QCOMPARE(f.EditForm->EditorColor(), QColor(0xC0, 0xE0, 0xFF));
     QCOMPARE(fromBgr(sci(f.EditForm->SynEdit, QsciScintilla::SCI_GETCARETLINEBACK)),
              ActiveLineColor(QColor(0xC0, 0xE0, 0xFF)));
@@ -993,7 +1054,7 @@ private slots:
     TConnectionService connection;
     TEditForm w(connection, nullptr);
     w.SynEdit->SetUtf8Text(text.toUtf8());
-    w.CreateToAlter();
+    w.SynEdit->CreateToAlter();
     QTEST(w.SynEdit->text(), "expected");
     // Not an edit of the user's.
     QVERIFY(!w.SynEdit->isUndoAvailable());

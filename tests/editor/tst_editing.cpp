@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kSearchIndicator = 20;
 
+// The window's search box.
+QComboBox* findBox(const TEditForm* w) { return w->findChild<QComboBox*>("cbFind"); }
+
 TEditForm* activeWindow(TMainForm& f, const QString& text) {
   auto* w = f.NewEditForm();
   w->show();
@@ -102,7 +105,7 @@ private slots:
     TMainForm f;
     TEditForm* w = activeWindow(f, "abc ABC aBc\nabc");
     QVERIFY(w);
-    w->cbFind->lineEdit()->setFocus();
+    findBox(w)->lineEdit()->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), "abc");
     QCOMPARE(w->StatusBar->panelText(2), QString("Найдено: 4"));
     QCOMPARE(highlighted(w->SynEdit), (QStringList{"4+3", "8+3", "12+3"})); // the caret stands on the first
@@ -128,8 +131,8 @@ private slots:
     QCOMPARE(highlighted(w->SynEdit), (QStringList{"4+3", "8+3"}));
 
     // A double click clears the box, the count and the highlight.
-    QTest::mouseDClick(w->cbFind->lineEdit(), Qt::LeftButton);
-    QCOMPARE(w->cbFind->currentText(), QString());
+    QTest::mouseDClick(findBox(w)->lineEdit(), Qt::LeftButton);
+    QCOMPARE(findBox(w)->currentText(), QString());
     QCOMPARE(w->StatusBar->panelText(2), QString());
     QVERIFY(highlighted(w->SynEdit).isEmpty());
     w->close();
@@ -169,28 +172,28 @@ private slots:
     TEditForm* w = activeWindow(f, "text");
     QVERIFY(w);
     auto enter = [w](const QString& text) {
-      w->cbFind->lineEdit()->setFocus();
-      w->cbFind->setEditText(text);
+      findBox(w)->lineEdit()->setFocus();
+      findBox(w)->setEditText(text);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     };
     enter("abc");
     QCOMPARE(QApplication::focusWidget(), w->SynEdit); // Enter searched and gave the editor the focus
     enter("ABC");
-    QCOMPARE(dropDown(w->cbFind), QStringList{"abc"});
+    QCOMPARE(dropDown(findBox(w)), QStringList{"abc"});
     for (int i = 0; i < 25; ++i) enter(QStringLiteral("s%1").arg(i));
-    QCOMPARE(dropDown(w->cbFind).size(), 26); // other windows' lists are not trimmed
-    const QStringList shared = dropDown(f.EditForm->cbFind);
+    QCOMPARE(dropDown(findBox(w)).size(), 26); // other windows' lists are not trimmed
+    const QStringList shared = dropDown(findBox(f.EditForm));
     QCOMPARE(shared.size(), 20);
     QCOMPARE(shared.first(), QString("s24"));
     QCOMPARE(shared.last(), QString("s5"));
     // Typing the start of an entry searches what was typed, not the entry.
-    w->cbFind->setEditText(QString());
-    w->cbFind->lineEdit()->setFocus();
+    findBox(w)->setEditText(QString());
+    findBox(w)->lineEdit()->setFocus();
     QTest::keyClicks(QApplication::focusWidget(), "s2");
-    QCOMPARE(w->cbFind->currentText(), QString("s2"));
+    QCOMPARE(findBox(w)->currentText(), QString("s2"));
     TEditForm* later = f.NewEditForm();
-    QCOMPARE(dropDown(later->cbFind), shared);
-    QCOMPARE(later->cbFind->currentText(), QString());
+    QCOMPARE(dropDown(findBox(later)), shared);
+    QCOMPARE(findBox(later)->currentText(), QString());
     delete later;
     w->close();
   }
@@ -205,8 +208,8 @@ private slots:
     QVERIFY(QTest::qWaitForWindowActive(&f));
     TEditForm* e = f.EditForm;
     e->SynEdit->SetUtf8Text("set NOCOUNT on\nselect 1");
-    QTest::mouseClick(e->cbFind->lineEdit(), Qt::LeftButton);
-    QCOMPARE(QApplication::focusWidget(), e->cbFind);
+    QTest::mouseClick(findBox(e)->lineEdit(), Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), findBox(e));
     QTest::keyClicks(QApplication::focusWidget(), "NOCOUNT");
     QCOMPARE(e->StatusBar->panelText(2), QString("Найдено: 1"));
 
@@ -221,9 +224,9 @@ private slots:
     key(Qt::Key_Return);
     QCOMPARE(w->StatusBar->panelText(2), QString("Найдено: 2"));
 
-    QCOMPARE(e->cbFind->currentText(), QString("NOCOUNT"));
+    QCOMPARE(findBox(e)->currentText(), QString("NOCOUNT"));
     QCOMPARE(e->StatusBar->panelText(2), QString("Найдено: 1"));
-    QCOMPARE(dropDown(e->cbFind), QStringList{"other"});
+    QCOMPARE(dropDown(findBox(e)), QStringList{"other"});
     w->SynEdit->setModified(false);
     w->close();
   }
@@ -236,9 +239,9 @@ private slots:
     QVERIFY(w);
     w->SynEdit->setSelection(0, 0, 1, 4);
     key(Qt::Key_F, Qt::ControlModifier);
-    QCOMPARE(w->cbFind->currentText(), QString("select a\nfrom"));
+    QCOMPARE(findBox(w)->currentText(), QString("select a\nfrom"));
     QCOMPARE(w->StatusBar->panelText(2), QString("Найдено: 2"));
-    QCOMPARE(QApplication::focusWidget(), w->cbFind);
+    QCOMPARE(QApplication::focusWidget(), findBox(w));
     w->close();
   }
 
@@ -415,7 +418,7 @@ private slots:
     const QString path = testenv::tempPath("keys.sql");
     ui.fileNames << path;
     key(Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(w->FileName, path);
+    QCOMPARE(w->FileName(), path);
     w->close();
   }
 
@@ -444,7 +447,7 @@ private slots:
     key(Qt::Key_1, Qt::AltModifier);
     key(Qt::Key_2, Qt::AltModifier);
     QCOMPARE(w->SynEdit->BookmarkLine(1), 3);
-    w->mnDelMarkers->trigger();
+    testenv::action(w, "mnDelMarkers")->trigger();
     QCOMPARE(w->SynEdit->BookmarkLine(1), -1);
     QCOMPARE(w->SynEdit->BookmarkLine(2), -1);
     w->close();
@@ -532,9 +535,9 @@ private slots:
     QCOMPARE(marked[0][0].toBool(), true);
     QCOMPARE(marked[1][0].toBool(), false);
     e->SynEdit->setSelection(0, 0, 0, 8);
-    emit e->MenuEdit->aboutToShow();
-    QVERIFY(e->mnFilter->isEnabled() && e->mnFilter->isVisible());
-    e->mnFilter->trigger();
+    emit e->findChild<QMenu*>("MenuEdit")->aboutToShow();
+    QVERIFY(testenv::action(e, "mnFilter")->isEnabled() && testenv::action(e, "mnFilter")->isVisible());
+    testenv::action(e, "mnFilter")->trigger();
     QCOMPARE(filter.value(0).value(0).toString(), QString(" needle ")); // as selected, not trimmed
 
     TEditForm* w = activeWindow(f, "a\nb");
@@ -543,7 +546,7 @@ private slots:
     w->SynEdit->setCursorPosition(1, 0);
     key(Qt::Key_Up, Qt::AltModifier);
     QCOMPARE(other.size(), 0);
-    QVERIFY(!w->mnFilter->isVisible());
+    QVERIFY(!testenv::action(w, "mnFilter")->isVisible());
     w->close();
   }
 
@@ -554,12 +557,12 @@ private slots:
     TEditForm* a = activeWindow(f, "a b");
     TEditForm* b = activeWindow(f, "a b");
     QVERIFY(a && b);
-    a->mnSpecialSymb->trigger();
-    QVERIFY(a->mnSpecialSymb->isChecked());
+    testenv::action(a, "mnSpecialSymb")->trigger();
+    QVERIFY(testenv::action(a, "mnSpecialSymb")->isChecked());
     QCOMPARE(a->SynEdit->whitespaceVisibility(), QsciScintilla::WsVisible);
     QVERIFY(a->SynEdit->eolVisibility());
     QCOMPARE(b->SynEdit->whitespaceVisibility(), QsciScintilla::WsInvisible);
-    a->mnSpecialSymb->trigger();
+    testenv::action(a, "mnSpecialSymb")->trigger();
     QCOMPARE(a->SynEdit->whitespaceVisibility(), QsciScintilla::WsInvisible);
     a->close();
     b->close();
@@ -590,24 +593,25 @@ private slots:
     TEditForm* w = activeWindow(f, "  t1 \nx");
     QVERIFY(w);
     w->SynEdit->setSelection(0, 0, 0, 5);
-    emit w->MenuEdit->aboutToShow();
-    for (QAction* a : {w->mnSPHelp, w->mnCount, w->mnSelect, w->mnObjRunCode}) QVERIFY(!a->isEnabled());
+    const char* const statementItems[] = {"mnSPHelp", "mnCount", "mnSelect", "mnObjRunCode"};
+    emit w->findChild<QMenu*>("MenuEdit")->aboutToShow();
+    for (const char* name : statementItems) QVERIFY2(!testenv::action(w, name)->isEnabled(), name);
 
     const QString file = testenv::tempPath("menu.db");
     QVERIFY(testenv::sqliteExec(file, "create table t1 (a int, b text); insert into t1 values (1, 'x'), (2, 'y');"));
     f.Connection.Open(testenv::sqliteConnectionString(file));
     QVERIFY(f.Connection.IsOpen());
-    emit w->MenuEdit->aboutToShow();
-    for (QAction* a : {w->mnSPHelp, w->mnCount, w->mnSelect, w->mnObjRunCode}) QVERIFY(a->isEnabled());
+    emit w->findChild<QMenu*>("MenuEdit")->aboutToShow();
+    for (const char* name : statementItems) QVERIFY2(testenv::action(w, name)->isEnabled(), name);
     QSignalSpy objRunCode(w, &TEditForm::ObjRunCodeRequested);
-    w->mnObjRunCode->trigger();
+    testenv::action(w, "mnObjRunCode")->trigger();
     QCOMPARE(objRunCode.value(0).value(0).toString(), QString("t1"));
-    w->mnCount->trigger();
+    testenv::action(w, "mnCount")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!w->IsRunning(), 10000);
     QCOMPARE(w->Panel->CompList.size(), 2); // the count's grid and its figures
     w->SynEdit->setCursorPosition(1, 0);
-    emit w->MenuEdit->aboutToShow();
-    QVERIFY(!w->mnCount->isEnabled());
+    emit w->findChild<QMenu*>("MenuEdit")->aboutToShow();
+    QVERIFY(!testenv::action(w, "mnCount")->isEnabled());
     w->close();
   }
 };

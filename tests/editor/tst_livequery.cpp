@@ -449,19 +449,19 @@ void TestLiveQuery::openErrorIsReported() {
 }
 
 void TestLiveQuery::disabledWhileTheWindowRuns() {
-  QVERIFY(m_window->actLiveQuery->isEnabled());
+  QVERIFY(testenv::action(m_window, "actLiveQuery")->isEnabled());
   m_window->SynEdit->setText(QStringLiteral("select pg_sleep(0.5)"));
-  m_window->actSQLExecute->trigger();
-  QVERIFY(!m_window->actLiveQuery->isEnabled());
+  testenv::action(m_window, "actSQLExecute")->trigger();
+  QVERIFY(!testenv::action(m_window, "actLiveQuery")->isEnabled());
   key(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier);
   QCOMPARE(m_ui->dialogs, 0);
   QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsRunning(), 10000);
-  QVERIFY(m_window->actLiveQuery->isEnabled());
+  QVERIFY(testenv::action(m_window, "actLiveQuery")->isEnabled());
 }
 
 void TestLiveQuery::ctrlAltEFromAResultGrid() {
   m_window->SynEdit->setText(QStringLiteral("select id, name from items order by id"));
-  m_window->actSQLExecute->trigger();
+  testenv::action(m_window, "actSQLExecute")->trigger();
   QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsRunning(), 10000);
   auto* grid = qobject_cast<QAbstractItemView*>(m_window->Panel->CompList.value(0));
   QVERIFY(grid);

@@ -159,7 +159,7 @@ private slots:
     QFile out(saved);
     QVERIFY(out.open(QIODevice::ReadOnly));
     QVERIFY(out.readAll().startsWith("zCREATE OR REPLACE FUNCTION public.e()"));
-    QVERIFY(e->FileName.isEmpty());
+    QVERIFY(e->FileName().isEmpty());
     QCOMPARE(e->SynEdit->text(), QString("CREATE VIEW v as select a from t"));
   }
 
@@ -207,7 +207,7 @@ private slots:
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     QVERIFY(f.ConnectWith(testenv::pgConnectionString(m_db)));
     TEditForm* e = f.EditForm;
-    QVERIFY(e->actReloadInDB->isEnabled());
+    QVERIFY(testenv::action(e, "actReloadInDB")->isEnabled());
     focus(f, "f1");
     TPrcInfo* info = f.CataloguePanel->FocusedPrcInfo();
     QVERIFY(info && info->Definition.toString().contains("select 1"));
@@ -227,13 +227,13 @@ private slots:
 
     // A quote in the name is written doubled.
     focus(f, "it's");
-    e->actReloadInDB->trigger();
+    testenv::action(e, "actReloadInDB")->trigger();
     QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
     QVERIFY(e->SynEdit->text().contains("select 2"));
 
     focus(f, "f1");
     QVERIFY(testenv::pgExec("drop function public.f1()", m_db));
-    e->actReloadInDB->trigger();
+    testenv::action(e, "actReloadInDB")->trigger();
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].caption, QString("Ошибка"));
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
@@ -250,7 +250,7 @@ private slots:
     focus(f, "v");
     QCOMPARE(f.EditForm->SynEdit->text(), QString("CREATE VIEW v as select a from t"));
     QVERIFY(testenv::sqliteExec(file, "drop view v; create view v as select a + 1 as b from t;"));
-    f.EditForm->actReloadInDB->trigger();
+    testenv::action(f.EditForm, "actReloadInDB")->trigger();
     QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
     QCOMPARE(f.EditForm->SynEdit->text(), QString("CREATE VIEW v as select a + 1 as b from t"));
 
@@ -260,7 +260,7 @@ private slots:
     f.Connection.OnConnectStateChanged();
     emit f.CataloguePanel->MenuPrcVT->aboutToShow();
     QVERIFY(!f.CataloguePanel->mnReloadInfo->isEnabled());
-    QVERIFY(!f.EditForm->actReloadInDB->isEnabled());
+    QVERIFY(!testenv::action(f.EditForm, "actReloadInDB")->isEnabled());
   }
 
   // Without a connection there is nothing to ask, and nothing is said.

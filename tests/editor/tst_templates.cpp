@@ -82,7 +82,7 @@ private slots:
     QVERIFY(w);
     w->SynEdit->setCursorPosition(1, 0);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
-    TTemplForm* t = w->TemplForm();
+    TTemplForm* t = f.EditShared.Templates();
     QVERIFY(t->isVisible());
     QCOMPARE(items(t), (QStringList{"select 'Привет'", "F:Цикл"}));
     QCOMPARE(QApplication::focusWidget(), t->lbTempl);
@@ -119,7 +119,7 @@ private slots:
     TEditForm* w = activeWindow(f, text);
     QVERIFY(w);
     w->SynEdit->setCursorPosition(0, column);
-    w->ShowTemplates(QPoint(10, 10));
+    QTest::keyClick(w->SynEdit, Qt::Key_Q, Qt::ControlModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTEST(w->SynEdit->text(), "expected");
     QCOMPARE(w->SynEdit->CaretLine(), 0);
@@ -148,8 +148,8 @@ private slots:
     TEditForm* w = activeWindow(f, "a");
     QVERIFY(w);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
-    QTEST(w->TemplForm()->isVisible(), "shown");
-    if (w->TemplForm()->isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTEST(f.EditShared.Templates()->isVisible(), "shown");
+    if (f.EditShared.Templates()->isVisible()) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTEST(int(ui.boxes.size()), "boxes");
     QCOMPARE(w->SynEdit->text(), QString("a"));
     w->close();
@@ -165,7 +165,7 @@ private slots:
     QVERIFY(w);
     ui.inputs << QString("Template") << QString("a/b") << QString("..") << std::optional<QString>()
               << QString("template2");
-    for (int i = 0; i < 5; ++i) w->actSaveTempl->trigger();
+    for (int i = 0; i < 5; ++i) testenv::action(w, "actSaveTempl")->trigger();
     QStringList shown; // the boxes apart from the name's input box
     for (const auto& b : ui.boxes)
       if (b.text != "Имя шаблона") shown << b.caption + ": " + b.text.section("\r\n", 0, 0);
@@ -176,13 +176,13 @@ private slots:
 
     // The line under the caret as a one-line template, after the file template.
     w->SynEdit->setCursorPosition(1, 0);
-    w->mnSaveTempl->trigger();
+    testenv::action(w, "mnSaveTempl")->trigger();
     QCOMPARE(readFile(templates::ListPath()), QByteArray("[FILE]template2\r\nselect 2\r\n"));
 
     TEditForm* other = activeWindow(f, "");
     QVERIFY(other);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
-    QCOMPARE(items(other->TemplForm()), (QStringList{"F:template2", "select 2"}));
+    QCOMPARE(items(f.EditShared.Templates()), (QStringList{"F:template2", "select 2"}));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(other->SynEdit->text(), QString("select 1\r\nselect 2\r\n"));
     other->close();
@@ -197,10 +197,10 @@ private slots:
     TMainForm f;
     TEditForm* w = activeWindow(f, "второй\n日本");
     QVERIFY(w);
-    w->mnSaveTempl->trigger();
+    testenv::action(w, "mnSaveTempl")->trigger();
     QCOMPARE(readFile(templates::ListPath()), cp1251("первый\r\nвторой\r\n"));
     w->SynEdit->setCursorPosition(1, 0);
-    w->mnSaveTempl->trigger();
+    testenv::action(w, "mnSaveTempl")->trigger();
     QCOMPARE(QString::fromUtf8(readFile(templates::ListPath())), QString("\uFEFFпервый\r\nвторой\r\n日本\r\n"));
     QCOMPARE(ui.boxes.size(), 0);
     w->close();
@@ -217,8 +217,8 @@ private slots:
     TEditForm* w = activeWindow(f, "select 1");
     QVERIFY(w);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
-    QVERIFY(!w->TemplForm()->isVisible());
-    w->mnSaveTempl->trigger();
+    QVERIFY(!f.EditShared.Templates()->isVisible());
+    testenv::action(w, "mnSaveTempl")->trigger();
     QCOMPARE(ui.boxes.size(), 1);
     QVERIFY2(ui.boxes[0].text.contains("не обычный файл"), qPrintable(ui.boxes[0].text));
     QVERIFY(testenv::isFifo(templates::ListPath()));
@@ -226,9 +226,9 @@ private slots:
     QFile::remove(templates::ListPath());
     writeFile(templates::ListPath(), "[FILE]p\r\n");
     QVERIFY(testenv::makeFifo(templates::Folder() + "p.sql"));
-    w->mnReloadTempl->trigger();
+    testenv::action(w, "mnReloadTempl")->trigger();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
-    QVERIFY(w->TemplForm()->isVisible());
+    QVERIFY(f.EditShared.Templates()->isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(ui.boxes.size(), 2);
     QVERIFY2(ui.boxes[1].text.contains("не обычный файл"), qPrintable(ui.boxes[1].text));
@@ -245,7 +245,7 @@ private slots:
     TMainForm f;
     TEditForm* w = activeWindow(f, "select 1");
     QVERIFY(w);
-    w->mnSaveTempl->trigger();
+    testenv::action(w, "mnSaveTempl")->trigger();
     QCOMPARE(ui.boxes.size(), 1);
     QVERIFY(ui.boxes[0].text.startsWith("Ошибка при сохранении файла:\r\n"));
     QCOMPARE(ui.boxes[0].caption, QString("Ошибка"));

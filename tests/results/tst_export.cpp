@@ -125,12 +125,12 @@ private slots:
   // from a real run, sent by Shift+F4 in the editor.
   void panelFromTheEditor() {
     TEditForm* w = newWindow();
-    QVERIFY(!w->actExportToExcel->isEnabled());
+    QVERIFY(!testenv::action(w, "actExportToExcel")->isEnabled());
     QVERIFY(probe::Run(w,
                        "do $$ begin raise notice 'one'; raise notice 'two'; end $$;\n"
                        "select * from (values (1, 'x', 12345.678::numeric(12,3)), (null, 'y', 0.5),"
                        " (-7, null, null), (2147483647, 'z', -1234567.891)) v(id, name, amount)"));
-    QVERIFY(w->actExportToExcel->isEnabled());
+    QVERIFY(testenv::action(w, "actExportToExcel")->isEnabled());
     Opener opener;
     pressShiftF4(w);
     QCOMPARE(opener.opened.size(), 1);
@@ -162,8 +162,8 @@ private slots:
     QVERIFY(s.widths.value("C").toDouble() > s.widths.value("B").toDouble());
 
     // Closing the panel leaves nothing to export through the action.
-    w->actCloseRes->trigger();
-    QVERIFY(!w->actExportToExcel->isEnabled());
+    testenv::action(w, "actCloseRes")->trigger();
+    QVERIFY(!testenv::action(w, "actExportToExcel")->isEnabled());
   }
 
   // Shift+F4 without results still opens a workbook: an empty one.

@@ -110,7 +110,7 @@ private slots:
         memos += m_w->Panel->CompList[i]->minimumHeight(); // a statement's figures: fixed
     }
     sum += memos;
-    const int twoThirds = m_w->MainPanel->height() * 2 / 3;
+    const int twoThirds = m_w->findChild<QWidget*>("MainPanel")->height() * 2 / 3;
     QCOMPARE(m_w->Panel->height(), qMin(sum, twoThirds));
     QCOMPARE(m_w->Panel->height() == twoThirds, cappedAtTwoThirds);
     QTRY_VERIFY(m_w->Panel->widget()->height() > 0);
@@ -129,7 +129,8 @@ private slots:
     auto* memo = qobject_cast<QPlainTextEdit*>(m_w->Panel->CompList.value(0));
     QVERIFY(memo);
     QCOMPARE(memo->document()->blockCount(), 20);
-    QCOMPARE(m_w->Panel->height(), qMin(17 * memo->fontMetrics().lineSpacing(), m_w->MainPanel->height() * 2 / 3));
+    QCOMPARE(m_w->Panel->height(),
+             qMin(17 * memo->fontMetrics().lineSpacing(), m_w->findChild<QWidget*>("MainPanel")->height() * 2 / 3));
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     // Its keys: Ctrl+A selects all, Ctrl+E runs again, Shift+Esc closes the panel.
@@ -144,7 +145,7 @@ private slots:
     QTest::keyClick(m_w->Panel->CompList.value(0), Qt::Key_Escape, Qt::ShiftModifier);
     QVERIFY(m_w->Panel->CompList.isEmpty());
     QVERIFY(!m_w->Panel->isVisible());
-    QVERIFY(!m_w->actCloseRes->isEnabled());
+    QVERIFY(!testenv::action(m_w, "actCloseRes")->isEnabled());
   }
 
   void shortMemosShowEveryLine_data() {

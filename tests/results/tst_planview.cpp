@@ -65,12 +65,12 @@ private slots:
   }
 
   void commands() {
-    QCOMPARE(m_w->actEstimatedPlan->shortcut(), QKeySequence(kEstimated));
-    QCOMPARE(m_w->actActualPlan->shortcut(), QKeySequence(kActual));
-    QVERIFY(m_w->MenuRunQuery->actions().contains(m_w->actEstimatedPlan));
-    QVERIFY(m_w->MenuRunQuery->actions().contains(m_w->actActualPlan));
-    QVERIFY(m_w->actEstimatedPlan->isEnabled());
-    QVERIFY(m_w->actActualPlan->isEnabled());
+    QCOMPARE(testenv::action(m_w, "actEstimatedPlan")->shortcut(), QKeySequence(kEstimated));
+    QCOMPARE(testenv::action(m_w, "actActualPlan")->shortcut(), QKeySequence(kActual));
+    QVERIFY(m_w->findChild<QMenu*>("MenuRunQuery")->actions().contains(testenv::action(m_w, "actEstimatedPlan")));
+    QVERIFY(m_w->findChild<QMenu*>("MenuRunQuery")->actions().contains(testenv::action(m_w, "actActualPlan")));
+    QVERIFY(testenv::action(m_w, "actEstimatedPlan")->isEnabled());
+    QVERIFY(testenv::action(m_w, "actActualPlan")->isEnabled());
   }
 
   // One plan per statement; a statement without a plan is said and not run.
@@ -181,8 +181,8 @@ private slots:
     main.actNewExecute();
     TEditForm* w = main.EditForms().last();
     w->show();
-    QVERIFY(w->actEstimatedPlan->isEnabled());
-    QVERIFY(!w->actActualPlan->isEnabled());
+    QVERIFY(testenv::action(w, "actEstimatedPlan")->isEnabled());
+    QVERIFY(!testenv::action(w, "actActualPlan")->isEnabled());
     QVERIFY(press(w,
                   "select c.name, sum(o.total) from c join o on o.cid = c.id group by c.name order by 2;\n"
                   "insert into o(cid, total) values (1, 2)",
@@ -223,7 +223,7 @@ private slots:
     const QStringList before = describe(m_w);
 
     ui.fileNames << saved;
-    m_w->actOpen->trigger();
+    testenv::action(m_w, "actOpen")->trigger();
     QCOMPARE(describe(m_w), before);
     QCOMPARE(planAt(m_w, 0)->Plan().Notes.first(), "Файл: " + saved);
     QVERIFY(ui.boxes.isEmpty());
@@ -236,7 +236,7 @@ private slots:
     const QString dir = testenv::sourceDir() + "/tests/fixtures/plans/";
     ui.fileNames << dir + "estimated.sqlplan";
     m_w->SynEdit->setText("select 1");
-    m_w->actOpen->trigger();
+    testenv::action(m_w, "actOpen")->trigger();
     QCOMPARE(
         describe(m_w),
         (QStringList{"plan План 1 (предполагаемый): Nested Loops (Inner Join), Index Scan "
@@ -249,7 +249,7 @@ private slots:
                      "[[dbo].[products].[PK_products]]"}));
     // The editor's text and file stay as they were.
     QCOMPARE(m_w->SynEdit->text(), QString("select 1"));
-    QVERIFY(m_w->FileName.isEmpty());
+    QVERIFY(m_w->FileName().isEmpty());
     // The costliest operator and the flagged estimates, as painted.
     TPlanView* first = planAt(m_w, 0);
     const QModelIndex scan = first->Model()->IndexOf(2, TPlanModel::CostShare);
@@ -265,7 +265,7 @@ private slots:
     f.write(readFile(dir + "actual.sqlplan").left(2000));
     f.close();
     ui.fileNames << broken;
-    m_w->actOpen->trigger();
+    testenv::action(m_w, "actOpen")->trigger();
     QCOMPARE(m_w->Panel->CompList.size(), 1);
     QVERIFY2(describe(m_w).first().startsWith("plan План 1 (предполагаемый):  / План SQL Server не читается: "),
              qPrintable(describe(m_w).first()));
@@ -277,7 +277,7 @@ private slots:
 
     // A file that cannot be read at all: the error box, the panel as it was.
     ui.fileNames << testenv::tempPath("missing.json");
-    m_w->actOpen->trigger();
+    testenv::action(m_w, "actOpen")->trigger();
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(m_w->Panel->CompList.size(), 1);
   }
@@ -295,7 +295,7 @@ private slots:
     f.close();
     ScriptedUi ui;
     ui.fileNames << path;
-    m_w->actOpen->trigger();
+    testenv::action(m_w, "actOpen")->trigger();
     TPlanView* view = planAt(m_w, 0);
     QVERIFY(view);
     QCOMPARE(view->Plan().Nodes.size(), size_t(10000));

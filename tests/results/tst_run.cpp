@@ -122,7 +122,7 @@ private slots:
     QVERIFY(Run(w, sql));
     QTEST(Describe(w), "shown");
     QVERIFY(w->Panel->isVisible());
-    QVERIFY(w->actCloseRes->isEnabled());
+    QVERIFY(testenv::action(w, "actCloseRes")->isEnabled());
     QCOMPARE(probe::RunState(w), QString());
   }
 
@@ -151,7 +151,7 @@ private slots:
     QVERIFY(w->Panel->isVisible());
     QTest::qWait(50); // every layout the run's end posted has run
     // The panel took two thirds of the window; the editor, a third of it, still shows the caret.
-    QVERIFY(w->SynEdit->height() < w->MainPanel->height() / 2);
+    QVERIFY(w->SynEdit->height() < w->findChild<QWidget*>("MainPanel")->height() / 2);
     const long first = w->SynEdit->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE);
     const long shown = w->SynEdit->SendScintilla(QsciScintilla::SCI_LINESONSCREEN);
     QVERIFY2(first <= 101 && 101 < first + shown,
@@ -171,14 +171,14 @@ private slots:
   void keysWhileRunningAndIdle() {
     TEditForm* w = newWindow();
     // Esc while idle: the stop action is disabled, nothing happens.
-    QVERIFY(!w->actSQLStop->isEnabled());
+    QVERIFY(!testenv::action(w, "actSQLStop")->isEnabled());
     QTest::keyClick(w->SynEdit, Qt::Key_Escape);
     QVERIFY(!w->IsRunning());
 
     probe::Start(w, "select pg_sleep(0.5) as s, 1 as a");
     QVERIFY(w->IsRunning());
-    QVERIFY(!w->actSQLExecute->isEnabled());
-    QVERIFY(w->actSQLStop->isEnabled());
+    QVERIFY(!testenv::action(w, "actSQLExecute")->isEnabled());
+    QVERIFY(testenv::action(w, "actSQLStop")->isEnabled());
     QVERIFY(!w->Panel->isVisible());
     // Ctrl+E and a direct call while running: the run goes on, alone.
     QTest::keyClick(w->SynEdit, Qt::Key_E, Qt::ControlModifier);
@@ -187,8 +187,8 @@ private slots:
     QVERIFY(!w->close());
     QTRY_VERIFY(!w->IsRunning());
     QCOMPARE(Describe(w), (QStringList{"grid s,a: |1", kOneRow}));
-    QVERIFY(w->actSQLExecute->isEnabled());
-    QVERIFY(!w->actSQLStop->isEnabled());
+    QVERIFY(testenv::action(w, "actSQLExecute")->isEnabled());
+    QVERIFY(!testenv::action(w, "actSQLStop")->isEnabled());
   }
 
   void escStopsARunningStatement() {
