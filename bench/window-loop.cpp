@@ -88,7 +88,7 @@ void loop(TMainForm& main, int n) {
   auto* grid = qobject_cast<TResultGrid*>(w->Panel->CompList.value(0));
   if (!grid || grid->Model()->rowCount() != rows) fail("the run");
   grid->VTSortBy(1);
-  w->ExportToExcel();
+  w->Commands().Action(u"actExportToExcel")->trigger();
   w->close();
   settle();
   if (main.EditForms().contains(w)) fail("closing the window");
