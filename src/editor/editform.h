@@ -7,6 +7,11 @@
 // session) and runs its batches through a TQueryRun, which fills the result panel and tells
 // the window the run's state. It knows nothing of the main window: what it asks of it (the
 // object it previews to be re-read) it signals.
+//
+// Its commands are one table (CreateCommands): each one's caption, hint, key, handler and
+// enabled rule. The rules read the window's state (selection, connection, run, result panel,
+// file), and the window has the table update them wherever that state changes; the menus and
+// the tool bar are made from the commands' names.
 #include <QMainWindow>
 
 #include <memory>
