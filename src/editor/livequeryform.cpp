@@ -230,8 +230,6 @@ void TLiveQueryForm::CreateComponents() {
   connect(tbMemo, &QToolButton::clicked, this, &TLiveQueryForm::tbMemoClick);
   connect(tbClose, &QToolButton::clicked, this, &QDialog::close);
   connect(DBMemo, &QPlainTextEdit::textChanged, this, &TLiveQueryForm::DBMemoChange);
-
-  UpdateActions();
 }
 
 void TLiveQueryForm::CreateCommands() {
@@ -362,15 +360,15 @@ void TLiveQueryForm::Open(const QString& SQL) {
   m_model = new TLiveModel(m_connection.DB, std::move(rows.Set), rows.Columns, table, this);
   DBGrid->setModel(m_model);
   connect(m_model, &TLiveModel::StateChanged, this, [this] {
-    UpdateActions();
+    m_commands->Update();
     ShowRecNo();
     DBGrid->viewport()->update();
   });
-  connect(DBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
+  connect(DBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { m_commands->Update(); });
   SizeColumns();
   if (m_model->rowCount() > 0) DBGrid->setCurrentIndex(m_model->index(0, 0));
   lbRecNo->setToolTip(table.readOnlyReason);
-  UpdateActions();
+  m_commands->Update();
   ShowRecNo();
 }
 
@@ -424,8 +422,6 @@ bool TLiveQueryForm::PostEdit() {
     }
   });
 }
-
-void TLiveQueryForm::UpdateActions() { m_commands->Update(); }
 
 void TLiveQueryForm::ShowRecNo() { lbRecNo->setText(recNoText(m_model, DBGrid->currentIndex().row())); }
 

@@ -81,7 +81,6 @@ private:
   friend class TLiveGrid;
   void CreateComponents();
   void CreateCommands();
-  void UpdateActions();
   void mnCopyRecClick();
   void mnSaveFieldClick();
   void mnLoadFieldClick();
