@@ -20,6 +20,7 @@
 #include "catalogue/cataloguepanel.h"
 #include "catalogue/objectlist.h"
 #include "common/statuspanels.h"
+#include "common/userkeys.h"
 #include "compare/sideload.h"
 #include "compareform/compareform.h"
 #include "compareform/comparemodel.h"
@@ -244,14 +245,36 @@ private slots:
     QCOMPARE(f->DiffView->ChangeCount(), 1);
     f->CompareVT->setFocus();
     QTest::keyClick(f->CompareVT, Qt::Key_1, Qt::AltModifier);
-    QVERIFY(f->actIgnoreSpace->isChecked());
+    QVERIFY(testenv::action(f.get(), "actIgnoreSpace")->isChecked());
     QCOMPARE(shownRows(*f), (QStringList{"Изменён big", "Удалён gone", "Добавлен new"}));
     QCOMPARE(status(*f), "Добавлено: 1 | Удалено: 1 | Изменено: 1 | Без изменений: 2 | ");
     QCOMPARE(f->DiffView->Left->LineCount(), 0);
     QVERIFY(TCompareOptions::FromSettings().IgnoreSpace);
     f = std::make_unique<TCompareForm>(side(m_a), side(m_b));
-    QVERIFY(f->actIgnoreSpace->isChecked());
+    QVERIFY(testenv::action(f.get(), "actIgnoreSpace")->isChecked());
     QCOMPARE(f->Model->rowCount(), 3);
+  }
+
+  // The user's keys file gives the list's command F9: F9 in the list shows the sources, Enter
+  // no longer does; the tool bar's hint names the export's new key.
+  void userKeys() {
+    TUserKeys keys =
+        TUserKeys::Parse("[compare]\nactShowDiff = F9\nactExportToExcel = Ctrl+E\n", "keys.ini", {"compare"});
+    TCompareForm f(side(m_a), side(m_b));
+    keys.Apply(f.Commands());
+    QCOMPARE(keys.TakeProblems(), QStringList());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(f.CompareVT->hasFocus());
+    QTest::keyClick(f.CompareVT, Qt::Key_Return);
+    QTest::keyClick(f.CompareVT, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(f.DiffView->ChangeCount(), 0);
+    QTest::keyClick(f.CompareVT, Qt::Key_F9);
+    QCOMPARE(f.DiffView->ChangeCount(), 1); // spaced
+    QVERIFY(f.DiffView->Left->hasFocus());
+    QAction* exportList = testenv::action(&f, "actExportToExcel");
+    QCOMPARE(exportList->toolTip(), "Выгрузить в Excel (Ctrl+E)");
+    QCOMPARE(exportList->statusTip(), exportList->toolTip());
   }
 
   // Different kinds of server, or lists with little in common, are compared with a warning.

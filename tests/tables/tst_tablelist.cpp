@@ -12,6 +12,7 @@
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
 #include "common/statuspanels.h"
+#include "common/userkeys.h"
 #include "db/dialect.h"
 #include "scriptedui.h"
 #include "tableprobe.h"
@@ -265,6 +266,22 @@ private slots:
     showTables(f);
     QVERIFY(tables(f).isVisible());
     QCOMPARE(QApplication::focusWidget(), tables(f).edTableNameMask);
+  }
+
+  // The keys file reaches the window's commands, the data side's among them: Shift+Esc's
+  // command on F10 hides the window on F10 alone.
+  void userKeys() {
+    TMainForm f;
+    connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
+    TUserKeys user =
+        TUserKeys::Parse("[tables]\nactClose = F10\nactStopFetch = F11\n", "keys.ini", {QStringLiteral("tables")});
+    user.Apply(tables(f).Commands());
+    QCOMPARE(user.TakeProblems(), QStringList());
+    showTables(f);
+    keys(Qt::Key_Escape, Qt::ShiftModifier);
+    QVERIFY(tables(f).isVisible());
+    keys(Qt::Key_F10);
+    QVERIFY(!tables(f).isVisible());
   }
 
   void clearContentEmptiesAndDisables() {
