@@ -121,6 +121,7 @@ private slots:
   void userKeysAtStartUp() {
     const QString path = TUserKeys::DefaultPath();
     {
+      QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
       QFile file(path);
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write("[main]\r\nactNew = Ctrl+Alt+N\r\nactNowhere = F9\r\n[catalogue]\r\nmnFilter = Ctrl+Alt+F\r\n");

@@ -381,6 +381,7 @@ private slots:
       // The last one deleted leaves the key, empty.
       for (int i = items.size(); i > 0; --i) {
         panel(f).cbPrcName->setEditText(items[i - 1]);
+        emit panel(f).findChild<QMenu*>("MenuPrcName")->aboutToShow();
         testenv::action(&panel(f), "mnDeleteBookmark")->trigger();
       }
     }
@@ -396,6 +397,7 @@ private slots:
       panel(f).cbPrcName->addItems(many);
       // The last one added through the menu saves them all.
       panel(f).cbPrcName->setEditText("bm_09999");
+      emit panel(f).findChild<QMenu*>("MenuPrcName")->aboutToShow();
       testenv::action(&panel(f), "mnAddBookmark")->trigger();
     }
     platform::Settings::resetInstance();
