@@ -96,6 +96,7 @@ void TMainForm::WireCatalogue() {
     if (left) left->Line = EditForm->SynEdit->CaretLine() + 1;
     ShowDefinition(current);
   });
+  connect(panel, &TCataloguePanel::OpenRequested, this, &TMainForm::mnNewEditClick);
   connect(panel, &TCataloguePanel::EntryChanged, this, &TMainForm::ShowDefinition);
   connect(panel, &TCataloguePanel::Cleared, this, [this] {
     // Before the catalogue lets go of its entries.
@@ -125,8 +126,8 @@ void TMainForm::WireCatalogue() {
   connect(EditForm, &TEditForm::FindSelectedNodeRequested, panel, &TCataloguePanel::FindSelectedNode);
   connect(EditForm, &TEditForm::ObjRunCodeRequested, panel, &TCataloguePanel::ShowObjRunCode);
   connect(panel, &TCataloguePanel::SearchTextChosen, EditForm, &TEditForm::SetSearchText);
-  connect(panel, &TCataloguePanel::OpenRequested, this, &TMainForm::mnNewEditClick);
-  connect(panel, &TCataloguePanel::ListSourceChanged, m_commands, &TCommandTable::Update);
+  // "Сравнить" needs a list shown.
+  connect(panel, &TCataloguePanel::ListSourceChanged, this, [this] { m_commands->Update(); });
 }
 
 QList<TEditForm*> TMainForm::EditForms() const {

@@ -86,7 +86,6 @@ public:
   // in the application's error box, and loads the catalogue.
   bool ConnectWith(const QString& connectionString);
 
-  // Query windows.
   // A new query window of this window, with EditForm's look; shown by the caller.
   TEditForm* NewEditForm();
   // Opens the SQL file in a new query window and shows it; a file that cannot be read is

@@ -126,8 +126,8 @@ void TCataloguePanel::CreateCommands() {
   m_commands = new TCommandTable(this, QStringLiteral("catalogue"));
   auto focused = [this] { return PrcVT->currentIndex().isValid(); };
   // The tree's items work in the tree; a caption with a tab names a key of the tree's own.
-  auto item = [this](const char* name, const char* caption, QKeySequence key, std::function<void()> run,
-                     std::function<bool()> enabled = {}) {
+  auto item = [this](const char* name, const char* caption, QKeySequence key, std::function<bool()> enabled,
+                     std::function<void()> run) {
     TCommand c;
     c.name = name;
     c.caption = QString::fromUtf8(caption);
@@ -138,42 +138,38 @@ void TCataloguePanel::CreateCommands() {
     c.in = PrcVT;
     return c;
   };
+  const QKeySequence none;
   std::vector<TCommand> tree{
-      item(
-          "mnSelectNode", "Выделить\tSpace", {}, [this] { SelectNode(); }, focused),
-      item("mnFindNext", "Следующее выделение\tAlt+Down", {}, [this] { FindSelectedNode(false); }),
-      item("mnFindPrevious", "Предыдущее выделение\tAlt+Up", {}, [this] { FindSelectedNode(true); }),
-      item(
-          "mnNewEdit", "Открыть в новом окне\tEnter", {},
-          [this] {
-            if (TPrcInfo* info = FocusedPrcInfo()) emit OpenRequested(info);
-          },
-          focused),
-      item(
-          "mnObjRunCode", "Построить код вызова", QKeySequence(Qt::CTRL | Qt::Key_Return),
-          [this] { mnObjRunCodeClick(); }, focused),
-      item(
-          "mnExpand", "Развернуть полностью", QKeySequence(Qt::Key_F4), [this] { mnExpandClick(); }, focused),
+      item("mnSelectNode", "Выделить\tSpace", none, focused, [this] { SelectNode(); }),
+      item("mnFindNext", "Следующее выделение\tAlt+Down", none, {}, [this] { FindSelectedNode(false); }),
+      item("mnFindPrevious", "Предыдущее выделение\tAlt+Up", none, {}, [this] { FindSelectedNode(true); }),
+      item("mnNewEdit", "Открыть в новом окне\tEnter", none, focused,
+           [this] {
+             if (TPrcInfo* info = FocusedPrcInfo()) emit OpenRequested(info);
+           }),
+      item("mnObjRunCode", "Построить код вызова", QKeySequence(Qt::CTRL | Qt::Key_Return), focused,
+           [this] { mnObjRunCodeClick(); }),
+      item("mnExpand", "Развернуть полностью", QKeySequence(Qt::Key_F4), focused, [this] { mnExpandClick(); }),
       // The re-read needs the server; the call code tells by itself what it lacks.
       item(
-          "mnReloadInfo", "Перечитать из БД", QKeySequence(Qt::Key_F5), [this] { ReloadFocused(); },
-          [this, focused] { return focused() && m_connection.IsOpen(); }),
-      item("mnFilter", "Фильтр", QKeySequence(Qt::Key_F7), [this] { btnFilterClick(); }),
+          "mnReloadInfo", "Перечитать из БД", QKeySequence(Qt::Key_F5),
+          [this, focused] { return focused() && m_connection.IsOpen(); }, [this] { ReloadFocused(); }),
+      item("mnFilter", "Фильтр", QKeySequence(Qt::Key_F7), {}, [this] { btnFilterClick(); }),
       item(
-          "mnResetFilter", "Снять фильтр\tAlt+F7", {}, [this] { ResetFilter(); },
-          [this] { return Catalogue.Filter.IsOn; }),
+          "mnResetFilter", "Снять фильтр\tAlt+F7", none, [this] { return Catalogue.Filter.IsOn; },
+          [this] { ResetFilter(); }),
       item(
-          "mnCollapseAll", "Свернуть всё", {}, [this] { PrcVT->collapseAll(); },
-          [this] { return PrcModel->rowCount() > 0; }),
+          "mnCollapseAll", "Свернуть всё", none, [this] { return PrcModel->rowCount() > 0; },
+          [this] { PrcVT->collapseAll(); }),
   };
   // The name box's items work where its text is typed.
   std::vector<TCommand> names{
       item(
-          "mnAddBookmark", "Добавить закладку", {}, [this] { mnAddBookmarkClick(); },
-          [this] { return !cbPrcName->currentText().isEmpty() && !IsBookmark(); }),
+          "mnAddBookmark", "Добавить закладку", none,
+          [this] { return !cbPrcName->currentText().isEmpty() && !IsBookmark(); }, [this] { mnAddBookmarkClick(); }),
       item(
-          "mnDeleteBookmark", "Удалить закладку", {}, [this] { mnDeleteBookmarkClick(); },
-          [this] { return IsBookmark(); }),
+          "mnDeleteBookmark", "Удалить закладку", none, [this] { return IsBookmark(); },
+          [this] { mnDeleteBookmarkClick(); }),
   };
   for (TCommand& c : names) {
     c.context = Qt::WidgetWithChildrenShortcut;

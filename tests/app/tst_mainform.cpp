@@ -145,13 +145,17 @@ private slots:
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(f.EditShared.Keys, &keys);
 
+    // Each where the user presses it: the tree's filter in the tree, the new window anywhere.
     f.CataloguePanel->PrcVT->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+    QCOMPARE(ui.dialogs, 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(ui.dialogs, 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(f.EditForms().size(), 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(f.EditForms().size(), 2);
     f.EditForms().last()->close();
-    QCOMPARE(testenv::action(f.CataloguePanel, "mnFilter")->shortcut(), QKeySequence("Ctrl+Alt+F"));
   }
 
   void statusPanels() {
