@@ -1,23 +1,17 @@
 #include "app/mainform.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QMenu>
 #include <QSplitter>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <cstdlib>
 
-#include "app/icons.h"
 #include "catalogue/cataloguepanel.h"
 #include "common/colors.h"
 #include "common/eventpump.h"
-#include "common/uiutils.h"
 #include "connection/connectform.h"
 #include "editor/editform.h"
 #include "editor/editshared.h"

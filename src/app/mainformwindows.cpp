@@ -4,7 +4,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
-#include <QToolButton>
 
 #include "app/editlistform.h"
 #include "app/helpform.h"
