@@ -8,6 +8,7 @@
 class QWidget;
 class TObjListForm;
 class TTemplForm;
+class TUserKeys;
 
 class TEditShared : public QObject {
   Q_OBJECT
@@ -16,6 +17,9 @@ public:
   static constexpr int kHistorySize = 20;
 
   ~TEditShared() override;
+
+  // The user's keys, for every window made (null: the windows keep their own keys).
+  TUserKeys* Keys = nullptr;
 
   // Name completion's popup; null while there is none (the windows then offer nothing).
   TObjListForm* Completion() const;

@@ -294,12 +294,12 @@ private slots:
     TMainForm main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    QVERIFY(main.actCompare->isVisible());
-    QVERIFY(!main.actCompare->isEnabled());
+    QVERIFY(testenv::action(&main, "actCompare")->isVisible());
+    QVERIFY(!testenv::action(&main, "actCompare")->isEnabled());
     QVERIFY(main.LoadFromFile(m_b));
-    QVERIFY(main.actCompare->isEnabled());
+    QVERIFY(testenv::action(&main, "actCompare")->isEnabled());
     ui.fileNames << m_a;
-    main.actCompare->trigger();
+    testenv::action(&main, "actCompare")->trigger();
     auto* f = main.findChild<TCompareForm*>();
     QVERIFY(f);
     // Once active (the offscreen platform has no window manager to do it), the new window has
@@ -314,7 +314,7 @@ private slots:
              main.EditForm->EditorFont().family());
     // The window keeps its lists when the catalogue goes.
     main.CataloguePanel->ClearContent();
-    QVERIFY(!main.actCompare->isEnabled());
+    QVERIFY(!testenv::action(&main, "actCompare")->isEnabled());
     QCOMPARE(f->SideB().List.size(), size_t(4));
     QVERIFY(QTest::qWaitForWindowActive(f));
     QTest::keyClick(f->CompareVT, Qt::Key_Return);
@@ -328,7 +328,7 @@ private slots:
     file.close();
     QVERIFY(main.LoadFromFile(m_b));
     ui.fileNames << foreign;
-    main.actCompare->trigger();
+    testenv::action(&main, "actCompare")->trigger();
     QVERIFY(!main.findChild<TCompareForm*>());
     QCOMPARE(ui.lastText(), "Ошибка при загрузке файла:\r\nInvalid property value");
   }
@@ -347,17 +347,17 @@ private slots:
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     QVERIFY(main.ConnectWith(testenv::pgConnectionString(db)));
     QCOMPARE(main.Catalogue.PrcList.size(), size_t(2));
-    QVERIFY(main.actCompare->isEnabled());
+    QVERIFY(testenv::action(&main, "actCompare")->isEnabled());
     const QString snapshot = testenv::tempPath("pg.dbl");
     ui.fileNames << snapshot;
-    main.actSave->trigger();
+    testenv::action(&main, "actSave")->trigger();
     QVERIFY(QFileInfo::exists(snapshot));
     QVERIFY(testenv::pgExec(
         "create or replace function public.f(a int) returns int language sql as $$ select a + 1 $$;", db));
-    main.actRefresh->trigger();
+    testenv::action(&main, "actRefresh")->trigger();
 
     ui.fileNames << snapshot;
-    main.actCompare->trigger();
+    testenv::action(&main, "actCompare")->trigger();
     auto* f = main.findChild<TCompareForm*>();
     QVERIFY(f);
     QCOMPARE(f->SideA().Caption, snapshot);
@@ -369,7 +369,7 @@ private slots:
     // The file shown, the database connected: "Да" compares with the database.
     QVERIFY(main.LoadFromFile(snapshot));
     ui.answers << QMessageBox::Yes;
-    main.actCompare->trigger();
+    testenv::action(&main, "actCompare")->trigger();
     QCOMPARE(ui.boxes.last().text,
              "Сравнить список из файла с подключённой базой данных?\r\n«Нет» — выбрать другой файл.");
     f = main.findChild<TCompareForm*>();

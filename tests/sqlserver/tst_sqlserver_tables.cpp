@@ -300,7 +300,7 @@ private slots:
         db.execute("drop table dbo.tvxXa1");
       }
     } drop{db};
-    f.actRefresh->trigger();
+    testenv::action(&f, "actRefresh")->trigger();
     showTables(f);
     for (const char* name : {"mnSPColumns", "mnSPTablePrivileges"}) {
       TEditForm* w = choose(f, "[dbo].[tvx_a[1]]", name);

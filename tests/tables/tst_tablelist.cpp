@@ -93,7 +93,7 @@ private slots:
   void listWithOwnersShownWhenNoProcedures() {
     TMainForm f;
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
-    QVERIFY(f.actShowTables->isEnabled());
+    QVERIFY(testenv::action(&f, "actShowTables")->isEnabled());
     QTRY_COMPARE(QApplication::activeWindow(), &tables(f));
     QCOMPARE(QApplication::focusWidget(), tables(f).edTableNameMask);
     QCOMPARE(tables(f).windowTitle(), QStringLiteral("Таблицы"));
@@ -291,7 +291,7 @@ private slots:
     clickHeader(f, TTableTreeModel::ColRows);
     f.CataloguePanel->ClearContent();
     QVERIFY(!tables(f).isVisible());
-    QVERIFY(!f.actShowTables->isEnabled());
+    QVERIFY(!testenv::action(&f, "actShowTables")->isEnabled());
     QCOMPARE(tables(f).TableModel->rowCount(), 0);
     QCOMPARE(tables(f).cbOwner->count(), 0);
     QCOMPARE(tables(f).TableVT->header()->sortIndicatorSection(), -1);
@@ -310,7 +310,7 @@ private slots:
     TMainForm f;
     connectAndLoad(f, testenv::pgConnectionString(emptyDatabase ? g_pgEmptyDb : g_pgDb), emptyDatabase, emptyDatabase);
     QVERIFY(f.Catalogue.TableList.empty());
-    QVERIFY(!f.actShowTables->isEnabled());
+    QVERIFY(!testenv::action(&f, "actShowTables")->isEnabled());
     QVERIFY(!tables(f).isVisible());
     QApplication::setActiveWindow(&f);
     keys(Qt::Key_F1, Qt::ControlModifier);
@@ -330,12 +330,12 @@ private slots:
     QCOMPARE(ui.lastText(), QStringLiteral("Загрузка прервана пользователем."));
     QVERIFY(f.Catalogue.TableList.empty());
     QCOMPARE(tables(f).TableModel->rowCount(), 0);
-    QVERIFY(!f.actShowTables->isEnabled());
+    QVERIFY(!testenv::action(&f, "actShowTables")->isEnabled());
     QVERIFY(!tables(f).isVisible());
 
     f.LoadObjList();
     QCOMPARE(f.Catalogue.TableList.size(), size_t(450));
-    QVERIFY(f.actShowTables->isEnabled());
+    QVERIFY(testenv::action(&f, "actShowTables")->isEnabled());
   }
 
   // SQLite: exact counts, views 0, names quoted in the count; the file's trigger fills the
@@ -344,7 +344,7 @@ private slots:
     TMainForm f;
     connectAndLoad(f, testenv::sqliteConnectionString(g_sqliteFile));
     QVERIFY(!tables(f).isVisible());
-    QVERIFY(f.actShowTables->isEnabled());
+    QVERIFY(testenv::action(&f, "actShowTables")->isEnabled());
     QCOMPARE(entryOf(f, "[main].[items]")->RecCount, 4);
     QCOMPARE(entryOf(f, "[main].[a\"b]")->RecCount, 2);
     QCOMPARE(entryOf(f, "[main].[[br]]")->RecCount, 0);
