@@ -19,6 +19,10 @@ double runs(TEditForm& w) {
     for (int i = 0; i < kSelects; ++i) {
       w.RunQuery(QStringLiteral("select %1 as n").arg(i));
       while (w.IsRunning()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      // The result controls a run replaces are deleted later, which the program's event loop
+      // does between runs; events served from here, outside any loop, never do it, and the
+      // thousands left behind would slow every later run (and so always the second of a pair).
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
   });
 }
@@ -41,10 +45,12 @@ int main(int argc, char** argv) {
   runs(w); // the session opened and the window laid out
   std::vector<double> on, off;
   for (int i = 0; i < kRounds; ++i) {
-    history::Recorder::setInstance(nullptr);
-    off.push_back(runs(w));
-    history::Recorder::setInstance(&recorder);
-    on.push_back(runs(w));
+    // Which goes first changes from round to round, so that any drift over the rounds
+    // weighs on both alike.
+    for (const bool recording : {i % 2 == 1, i % 2 == 0}) {
+      history::Recorder::setInstance(recording ? &recorder : nullptr);
+      (recording ? on : off).push_back(runs(w));
+    }
     // Every run recorded reached the file before the next round: a writer still catching up
     // would slow the next round without recording.
     while (recorded < qint64(i + 1) * kSelects) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

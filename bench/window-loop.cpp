@@ -77,7 +77,7 @@ void settle() {
 }
 
 void loop(TMainForm& main, int n) {
-  main.actNewExecute();
+  main.Commands().Action(u"actNew")->trigger();
   TEditForm* w = main.EditForms().last();
   // Sizes vary from loop to loop, as a user's results do.
   const int rows = 10000 + int((qint64(n) * 7919) % 40001);

@@ -8,7 +8,9 @@
 #include "app/commandline.h"
 #include "app/history.h"
 #include "app/mainform.h"
+#include "app/startkeys.h"
 #include "catalogue/snapshot.h"
+#include "common/userkeys.h"
 #include "history/recorder.h"
 #include "platform/fonts.h"
 #include "platform/memory.h"
@@ -52,11 +54,14 @@ int RunTarvenix(int argc, char** argv) {
   // An image taken at start-up is a run with nobody at the screen: a box (a missing file, a
   // failed connection) must not hold it.
   if (!cl.screenshot.isEmpty()) platform::setUi(&platform::headlessUi());
+  // Read once; every window takes its section of it as it is made. It outlives the windows.
+  TUserKeys keys = TUserKeys::Read(TUserKeys::DefaultPath(), KeySections());
   TMainForm mainForm;
   // Goes before the main window: a run's end reaches it no more once the window is gone.
   const std::unique_ptr<history::Recorder> recorder = StartHistory(&mainForm);
   history::Recorder::setInstance(recorder.get());
   mainForm.show();
+  UseUserKeys(mainForm, keys);
 
   if (!cl.connectionString.isEmpty())
     QTimer::singleShot(0, &mainForm, [&] { mainForm.ConnectWith(cl.connectionString); });

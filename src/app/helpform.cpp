@@ -32,7 +32,7 @@ THelpForm::THelpForm(QWidget* parent) : QDialog(parent) {
   Browser = new QTextBrowser(this);
   Browser->setObjectName(QStringLiteral("Browser"));
   Browser->setOpenLinks(false);
-  Browser->setHtml(PageText());
+  ShowPage(PageText());
   layout->addWidget(Browser, 1);
 
   auto* panel = new QWidget(this);
@@ -50,6 +50,12 @@ THelpForm::THelpForm(QWidget* parent) : QDialog(parent) {
   connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
   // The page is there to be read: the button keeps the focus, so Enter closes at once.
   btnOK->setFocus();
+}
+
+void THelpForm::ShowPage(const QString& html) {
+  if (html == m_page) return;
+  m_page = html;
+  Browser->setHtml(html);
 }
 
 void THelpForm::reject() { accept(); }

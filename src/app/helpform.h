@@ -15,8 +15,13 @@ public:
 
   // The page as the program stores it (the resource HLPTEXT), decoded.
   static QString PageText();
+  // Shows that page (the stored one at first); the same page again keeps where it was read.
+  void ShowPage(const QString& html);
 
 public slots:
   // Esc closes the window like its one button: with the OK result.
   void reject() override;
+
+private:
+  QString m_page;
 };

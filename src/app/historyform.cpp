@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "app/historymodel.h"
+#include "common/commands.h"
 #include "editor/synedit.h"
 #include "history/figures.h"
 #include "history/store.h"
@@ -98,26 +99,34 @@ THistoryForm::THistoryForm(const QString& path, QWidget* parent) : QWidget(paren
   split->addWidget(List);
   split->addWidget(lower);
 
-  actOpen = new QAction(QStringLiteral("Открыть в окне запроса"), this);
-  actOpen->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-  actDelete = new QAction(QStringLiteral("Удалить"), this);
-  actDelete->setShortcut(QKeySequence::Delete);
-  actClearAll = new QAction(QStringLiteral("Очистить всё"), this);
-  for (QAction* a : {actOpen, actDelete}) {
-    // The list's keys: Enter in the words box searches, Del there deletes a character.
-    a->setShortcutContext(Qt::WidgetShortcut);
-    List->addAction(a);
-  }
+  // The list's keys: Enter in the words box searches, Del there deletes a character.
+  auto command = [this](const char* name, const QString& caption, QKeySequence key, void (THistoryForm::*run)()) {
+    TCommand c;
+    c.name = name;
+    c.caption = caption;
+    c.key = key;
+    c.run = [this, run] { (this->*run)(); };
+    c.in = List;
+    c.context = key.isEmpty() ? Qt::WindowShortcut : Qt::WidgetShortcut;
+    return c;
+  };
+  std::vector<TCommand> all;
+  all.push_back(command("actOpen", QStringLiteral("Открыть в окне запроса"), QKeySequence(Qt::Key_Return),
+                        &THistoryForm::actOpenExecute));
+  all.back().moreKeys = {QKeySequence(Qt::Key_Enter)};
+  all.back().enabled = [this] { return m_runShown; };
+  all.push_back(command("actDelete", QStringLiteral("Удалить"), QKeySequence(QKeySequence::Delete),
+                        &THistoryForm::actDeleteExecute));
+  all.back().enabled = [this] { return List->selectionModel()->hasSelection(); };
+  all.push_back(command("actClearAll", QStringLiteral("Очистить всё"), {}, &THistoryForm::actClearAllExecute));
+  m_commands = new TCommandTable(this, QStringLiteral("history"));
+  m_commands->Add(std::move(all));
   List->setContextMenuPolicy(Qt::ActionsContextMenu);
-  List->addAction(actClearAll);
-  connect(actOpen, &QAction::triggered, this, &THistoryForm::actOpenExecute);
-  connect(actDelete, &QAction::triggered, this, &THistoryForm::actDeleteExecute);
-  connect(actClearAll, &QAction::triggered, this, &THistoryForm::actClearAllExecute);
 
   lbStatus = new QLabel(this);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(lbStatus, 1);
-  for (QAction* a : {actOpen, actDelete, actClearAll}) {
+  for (QAction* a : m_commands->Actions()) {
     auto* b = new QPushButton(a->text(), this);
     b->setAutoDefault(false);
     connect(b, &QPushButton::clicked, a, &QAction::trigger);
@@ -143,13 +152,12 @@ THistoryForm::THistoryForm(const QString& path, QWidget* parent) : QWidget(paren
   for (QDateEdit* e : {edFrom, edTo}) connect(e, &QDateEdit::dateChanged, this, &THistoryForm::Search);
   for (QComboBox* c : {cbServer, cbDatabase, cbOutcome}) connect(c, &QComboBox::activated, this, &THistoryForm::Search);
   connect(List->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &THistoryForm::ShowSelected);
-  connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { actDelete->setEnabled(List->selectionModel()->hasSelection()); });
-  actOpen->setEnabled(false);
-  actDelete->setEnabled(false);
+  connect(List->selectionModel(), &QItemSelectionModel::selectionChanged, m_commands, &TCommandTable::Update);
 }
 
 THistoryForm::~THistoryForm() = default;
+
+TCommandTable& THistoryForm::Commands() { return *m_commands; }
 
 bool THistoryForm::OpenStore() {
   if (m_store) return true;
@@ -217,7 +225,8 @@ void THistoryForm::ShowSelected() {
       lbStatus->setText(QString::fromUtf8(e.what()));
     }
   }
-  actOpen->setEnabled(run.has_value());
+  m_runShown = run.has_value();
+  m_commands->Update();
   Text->setText(run ? run->text : QString());
   if (!run) return;
   QList<QTreeWidgetItem*> items;
@@ -231,7 +240,7 @@ void THistoryForm::ShowSelected() {
 }
 
 void THistoryForm::actOpenExecute() {
-  if (!actOpen->isEnabled()) return;
+  if (!m_runShown) return;
   emit OpenRequested(Text->text());
 }
 

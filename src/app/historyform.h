@@ -8,7 +8,6 @@
 
 #include <memory>
 
-class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -17,6 +16,7 @@ class QLineEdit;
 class QTableView;
 class QTimer;
 class QTreeWidget;
+class TCommandTable;
 class THistoryModel;
 class TSynEdit;
 namespace history {
@@ -46,9 +46,10 @@ public:
   TSynEdit* Text = nullptr;
   QTreeWidget* Statements = nullptr;
   QLabel* lbStatus = nullptr;
-  QAction* actOpen = nullptr;
-  QAction* actDelete = nullptr;
-  QAction* actClearAll = nullptr;
+
+  // Its commands (section "history" of the keys file): Enter in the list opens the run's
+  // text, Del there deletes the chosen runs; "Очистить всё" has no key.
+  TCommandTable& Commands();
 
 signals:
   void OpenRequested(const QString& text);
@@ -62,6 +63,9 @@ private:
   void actDeleteExecute();
   void actClearAllExecute();
 
+  TCommandTable* m_commands = nullptr;
+  // Whether the run under the cursor was read: its text is what "Открыть" opens.
+  bool m_runShown = false;
   const QString m_path;
   std::unique_ptr<history::Store> m_store;
   THistoryModel* m_model = nullptr;

@@ -1,23 +1,17 @@
 #include "app/mainform.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
-#include <QMenu>
 #include <QSplitter>
-#include <QToolBar>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include <cstdlib>
 
-#include "app/icons.h"
 #include "catalogue/cataloguepanel.h"
 #include "common/colors.h"
 #include "common/eventpump.h"
-#include "common/uiutils.h"
 #include "connection/connectform.h"
 #include "editor/editform.h"
 #include "editor/editshared.h"
@@ -34,19 +28,6 @@ void (*TMainForm::ForcedExit)(int) = [](int code) { std::_Exit(code); };
 
 namespace keys = platform::settingkeys;
 
-namespace {
-
-QAction* makeAction(QObject* owner, const char* name, const QString& caption, const QString& hint, int image) {
-  auto* a = new QAction(caption, owner);
-  a->setObjectName(QString::fromLatin1(name));
-  a->setToolTip(hint);
-  a->setStatusTip(hint);
-  if (image >= 0) a->setIcon(MainImage(image));
-  return a;
-}
-
-} // namespace
-
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tarvenix"));
@@ -55,8 +36,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setFont(f);
   resize(1284, 761);
 
-  CreateActions();
-  CreateHistoryAction();
+  CreateCommands();
   CreateMenus();
   CreateToolBar();
 
@@ -116,7 +96,8 @@ void TMainForm::WireCatalogue() {
     // Before the catalogue lets go of its entries.
     ObjListForm->SetRowCounts(0, 0);
     ShowDefinition(nullptr);
-    actShowTables->setEnabled(false);
+    m_hasTables = false;
+    m_commands->Update();
   });
   connect(&CatalogueLoad, &TCatalogueLoad::FreezeRequested, this, &TMainForm::FreezeForm);
   connect(panel, &TCataloguePanel::RunCodeBuilt, this, &TMainForm::NewEditFormWithText);
@@ -132,115 +113,15 @@ void TMainForm::WireCatalogue() {
     TableForm->hide();
     if (empty) EditForm->SynEdit->setFocus();
   });
-  connect(EditForm, &TEditForm::ReloadRequested, panel, &TCataloguePanel::mnReloadInfoClick);
+  connect(EditForm, &TEditForm::ReloadRequested, panel, &TCataloguePanel::ReloadFocused);
   // The docked window's commands that reach the catalogue, and the filter's text for its
   // search box.
   connect(EditForm, &TEditForm::FilterRequested, panel, &TCataloguePanel::MakeFilter);
   connect(EditForm, &TEditForm::FindSelectedNodeRequested, panel, &TCataloguePanel::FindSelectedNode);
   connect(EditForm, &TEditForm::ObjRunCodeRequested, panel, &TCataloguePanel::ShowObjRunCode);
   connect(panel, &TCataloguePanel::SearchTextChosen, EditForm, &TEditForm::SetSearchText);
-  connect(actRefresh, &QAction::triggered, panel, &TCataloguePanel::actRefreshExecute);
-  connect(actOpen, &QAction::triggered, panel, &TCataloguePanel::actOpenExecute);
-  connect(actSave, &QAction::triggered, panel, &TCataloguePanel::actSaveExecute);
-  connect(actStopLoading, &QAction::triggered, &CatalogueLoad, &TCatalogueLoad::RequestStop);
-  connect(actCompare, &QAction::triggered, this, &TMainForm::actCompareExecute);
-  connect(panel, &TCataloguePanel::ListSourceChanged, this,
-          [this] { actCompare->setEnabled(CataloguePanel->ListSource() != TCataloguePanel::TListSource::None); });
-}
-
-void TMainForm::CreateActions() {
-  actConnect = makeAction(this, "actConnect", "Подключение", "Подключение к базе данных", 0);
-  actConnect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-  actNew = makeAction(this, "actNew", "Новый", "Новое окно запроса", 6);
-  actNew->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-  actRefresh = makeAction(this, "actRefresh", "Обновить", "Обновить список объектов", 1);
-  actRefresh->setEnabled(false);
-  actOpen = makeAction(this, "actOpen", "Открыть", "Открыть сохранённый список объектов", 2);
-  actSave = makeAction(this, "actSave", "Сохранить", "Сохранить список объектов", 3);
-  actCompare = makeAction(this, "actCompare", "Сравнить", "Сравнить два списка", 4);
-  // Enabled while a list is shown (WireCatalogue).
-  actCompare->setEnabled(false);
-  actExit = makeAction(this, "actExit", "Выход", "Выход", 5);
-  actHelp = makeAction(this, "actHelp", "Справка", "Справка", 8);
-  actHelp->setShortcut(QKeySequence(Qt::Key_F1));
-  actShowAllWnd = makeAction(this, "actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", -1);
-  actShowAllWnd->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_QuoteLeft));
-  actShowTables = makeAction(this, "actShowTables", "Таблицы", "Таблицы и представления", 9);
-  actShowTables->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1));
-  actShowTables->setEnabled(false);
-
-  MainActionList = {actConnect, actNew,  actRefresh, actOpen,       actSave,
-                    actCompare, actExit, actHelp,    actShowAllWnd, actShowTables};
-  for (QAction* a : MainActionList) {
-    a->setShortcutContext(Qt::ApplicationShortcut);
-    addAction(a);
-  }
-
-  // Esc stops a load wherever the focus is in this window; the frozen window enables it.
-  actStopLoading = new QAction(this);
-  actStopLoading->setObjectName(QStringLiteral("actStopLoading"));
-  actStopLoading->setShortcut(QKeySequence(Qt::Key_Escape));
-  actStopLoading->setEnabled(false);
-  addAction(actStopLoading);
-
-  connect(actConnect, &QAction::triggered, this, &TMainForm::actConnectExecute);
-  connect(actNew, &QAction::triggered, this, &TMainForm::actNewExecute);
-  connect(actExit, &QAction::triggered, this, &QWidget::close);
-}
-
-void TMainForm::CreateMenus() {
-  MenuWndButton = new QMenu(this);
-  MenuWndButton->setObjectName(QStringLiteral("MenuWndButton"));
-  MenuWndButton->addAction(actShowAllWnd);
-  mnShowAllWnd = actShowAllWnd;
-  // Its caption names the key already; the menu would add it a second time.
-  actShowAllWnd->setShortcutVisibleInContextMenu(false);
-  mnCloseForms = makeItem(MenuWndButton, "mnCloseForms", "Закрыть все окна");
-  mnCloseForms->setEnabled(false);
-  MenuWndButton->addSeparator();
-}
-
-void TMainForm::CreateToolBar() {
-  auto* bar = addToolBar(QStringLiteral("ToolBar"));
-  bar->setObjectName(QStringLiteral("ToolBar"));
-  bar->setMovable(false);
-  bar->setFloatable(false);
-  bar->setIconSize(QSize(32, 32));
-  bar->setFixedHeight(38 + 4);
-  bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  auto blank = [&](bool enabled) {
-    auto* b = new QToolButton(bar);
-    b->setFixedSize(39, 38);
-    b->setAutoRaise(true);
-    b->setEnabled(enabled);
-    bar->addWidget(b);
-  };
-  for (QAction* a : {actConnect, actNew, actShowTables, actRefresh, actOpen, actSave, actCompare, actHelp, actHistory})
-    bar->addAction(a);
-  blank(true);
-  tbWindows = new QToolButton(bar);
-  tbWindows->setObjectName(QStringLiteral("tbWindows"));
-  tbWindows->setText(QStringLiteral("Окна"));
-  tbWindows->setToolTip(QStringLiteral("Список окон"));
-  tbWindows->setIcon(MainImage(7));
-  tbWindows->setIconSize(QSize(32, 32));
-  tbWindows->setAutoRaise(true);
-  tbWindows->setMenu(MenuWndButton);
-  tbWindows->setPopupMode(QToolButton::InstantPopup);
-  bar->addWidget(tbWindows);
-  blank(false);
-  bar->addAction(actExit);
-  for (QToolButton* b : bar->findChildren<QToolButton*>())
-    if (b->defaultAction() || b == tbWindows) b->setFixedSize(39, 38);
-}
-
-void TMainForm::FreezeForm(bool FlFreeze) {
-  m_frozen = FlFreeze;
-  // Blocked signals keep an action from running while its look stays as it is.
-  for (QAction* a : MainActionList) a->blockSignals(FlFreeze);
-  CataloguePanel->SetFrozen(FlFreeze);
-  actStopLoading->setEnabled(FlFreeze);
-  if (FlFreeze && !focusWidget()) setFocus();
+  // "Сравнить" needs a list shown.
+  connect(panel, &TCataloguePanel::ListSourceChanged, this, [this] { m_commands->Update(); });
 }
 
 QList<TEditForm*> TMainForm::EditForms() const {
@@ -403,11 +284,12 @@ void TMainForm::mnNewEditClick() {
 
 void TMainForm::WireTables() {
   // The tables window shows the list by itself (it heard TablesLoaded first).
-  connect(&CatalogueLoad, &TCatalogueLoad::TablesLoaded, this,
-          [this] { actShowTables->setEnabled(!Catalogue.TableList.empty()); });
+  connect(&CatalogueLoad, &TCatalogueLoad::TablesLoaded, this, [this] {
+    m_hasTables = !Catalogue.TableList.empty();
+    m_commands->Update();
+  });
   // The panel says Cleared before it frees the list.
   connect(CataloguePanel, &TCataloguePanel::Cleared, TableForm, &TTableForm::ClearContent);
-  connect(actShowTables, &QAction::triggered, this, &TMainForm::actShowTablesExecute);
   connect(TableForm, &TTableForm::RunRequested, this,
           [this](const QString& sql) { NewEditFormWithText(sql)->RunQuery(sql); });
   connect(TableForm, &TTableForm::DefinitionShown, this, &TMainForm::NewEditFormWithText);
@@ -450,7 +332,7 @@ bool TMainForm::ConnectWith(const QString& connectionString) {
 
 void TMainForm::ConnectionChanged() {
   setWindowTitle(Connection.Caption());
-  actRefresh->setEnabled(Connection.IsOpen());
+  m_commands->Update();
 }
 
 void TMainForm::LoadObjList() { CataloguePanel->LoadObjList(); }

@@ -12,13 +12,13 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueload.h"
+#include "common/commands.h"
 #include "connection/connectionservice.h"
 #include "editor/editshared.h"
 
 class QAction;
 class QComboBox;
 class QMenu;
-class QToolButton;
 class TCataloguePanel;
 class TCompareForm;
 struct TCompareSide;
@@ -59,44 +59,17 @@ public:
   // The tables window, hidden until actShowTables.
   TTableForm* TableForm = nullptr;
 
-  // The window list with its key hook, and the help window (mainformwindows.cpp).
-  TWindowSwitch* WindowSwitch = nullptr;
+  // The window list and the help window (mainformwindows.cpp).
   TEditListForm* EditListForm = nullptr;
   THelpForm* HelpForm = nullptr;
   // The query history (mainformhistory.cpp): made at its first showing.
   THistoryForm* HistoryForm = nullptr;
-  QAction* actHistory = nullptr;
-  void actHistoryExecute();
   // The query windows besides the docked one, most recently activated first.
   QList<TEditForm*> ListedForms() const;
-  // The "Окна" menu: its fixed items, then one item per listed window.
-  void MenuWndButtonPopup();
-  void mnShowFormClick(TEditForm* form);
-  // Asks every listed window to close, the least recently used first; a window that
-  // refuses stays and the others are still asked.
-  void mnCloseFormsClick();
-  void actShowAllWndExecute();
-  void actHelpExecute();
 
-  // Main action list; their keys work in every window of the program.
-  QList<QAction*> MainActionList;
-  QAction* actConnect = nullptr;
-  QAction* actNew = nullptr;
-  QAction* actRefresh = nullptr;
-  QAction* actOpen = nullptr;
-  QAction* actSave = nullptr;
-  QAction* actCompare = nullptr;
-  QAction* actExit = nullptr;
-  QAction* actHelp = nullptr;
-  QAction* actShowAllWnd = nullptr;
-  QAction* actShowTables = nullptr;
-  // Esc while a load freezes the window.
-  QAction* actStopLoading = nullptr;
-  // Drop-down of the window-list button.
-  QMenu* MenuWndButton = nullptr;
-  QAction* mnShowAllWnd = nullptr;
-  QAction* mnCloseForms = nullptr;
-  QToolButton* tbWindows = nullptr;
+  // The window's commands (section "main" of the keys file); their keys work in every window
+  // of the program.
+  TCommandTable& Commands() { return *m_commands; }
 
   // Suspends every action (short-cuts included) and the catalogue panel while a long load
   // runs on this thread; false restores them.
@@ -107,36 +80,19 @@ public:
   // Every query window, the docked one first.
   QList<TEditForm*> EditForms() const;
 
-  void LoadGlobalSettings();
   void SaveGlobalSettings();
 
-  // Connection.
-  void actConnectExecute();
   // Opens the connection on a ready connection string (command line), reporting a failure
   // in the application's error box, and loads the catalogue.
   bool ConnectWith(const QString& connectionString);
 
-  // Query windows.
-  void actNewExecute();
   // A new query window of this window, with EditForm's look; shown by the caller.
   TEditForm* NewEditForm();
-  // A new query window holding the text, shown.
-  TEditForm* NewEditFormWithText(const QString& text);
   // Opens the SQL file in a new query window and shows it; a file that cannot be read is
   // reported and leaves no window behind (null then).
   TEditForm* OpenInQueryWindow(const QString& fileName);
   // The docked preview shows the entry's source.
   void ShowDefinition(TPrcInfo* info);
-  void mnNewEditClick();
-  // Shows the tables window, restored when minimised.
-  void actShowTablesExecute();
-
-  // "Сравнить" (mainformcompare.cpp): the list shown against an object list file, or a list
-  // from a file against the connected database. The file is A (before), the database B.
-  void actCompareExecute();
-  // A compare window of the list shown and the file (empty: the database); null after the
-  // error box, or when a load was stopped.
-  TCompareForm* CompareShownWith(const QString& fileName);
 
   // The catalogue's loads, started from here by a connection and the command line.
   void LoadObjList();
@@ -150,10 +106,34 @@ protected:
   void showEvent(QShowEvent* event) override;
 
 private:
-  void CreateActions();
-  void CreateHistoryAction();
+  // The one list of the window's commands (mainformcommands.cpp).
+  void CreateCommands();
   void CreateToolBar();
   void CreateMenus();
+  void LoadGlobalSettings();
+  void actConnectExecute();
+  void actNewExecute();
+  // A new query window holding the text, shown.
+  TEditForm* NewEditFormWithText(const QString& text);
+  // Opens the tree's focused entry in a new query window.
+  void mnNewEditClick();
+  // Shows the tables window, restored when minimised.
+  void actShowTablesExecute();
+  void actHistoryExecute();
+  // The "Окна" menu: its fixed items, then one item per listed window.
+  void MenuWndButtonPopup();
+  // Asks every listed window to close, the least recently used first; a window that
+  // refuses stays and the others are still asked.
+  void mnCloseFormsClick();
+  void actShowAllWndExecute();
+  // Shows the help page with the keys in force.
+  void actHelpExecute();
+  // "Сравнить" (mainformcompare.cpp): the list shown against an object list file, or a list
+  // from a file against the connected database. The file is A (before), the database B.
+  void actCompareExecute();
+  // A compare window of the list shown and the file (empty: the database); null after the
+  // error box, or when a load was stopped.
+  TCompareForm* CompareShownWith(const QString& fileName);
   void CreateWindowList();
   void WireCatalogue();
   void WireTables();
@@ -168,6 +148,13 @@ private:
   // Once for every query window whose text would be lost: save them all, drop them, or stay.
   bool AskToSaveAll();
 
+  TCommandTable* m_commands = nullptr;
+  // The window list with its key hook.
+  TWindowSwitch* m_windowSwitch = nullptr;
+  // Drop-down of the window-list button.
+  QMenu* m_windowMenu = nullptr;
   bool m_frozen = false;
+  // Whether the last load from the server found tables (the tables window has something).
+  bool m_hasTables = false;
   bool m_settingsLoaded = false;
 };

@@ -4,10 +4,10 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScreen>
-#include <QToolButton>
 
 #include "app/editlistform.h"
 #include "app/helpform.h"
+#include "app/helppage.h"
 #include "app/mainform.h"
 #include "app/windowswitch.h"
 #include "app/windowtiling.h"
@@ -15,7 +15,7 @@
 #include "platform/ui.h"
 
 void TMainForm::CreateWindowList() {
-  WindowSwitch = new TWindowSwitch(
+  m_windowSwitch = new TWindowSwitch(
       [this] {
         QList<TEditForm*> windows;
         for (TEditForm* f : EditForms())
@@ -24,40 +24,32 @@ void TMainForm::CreateWindowList() {
       },
       this);
   EditListForm = new TEditListForm([this] { return ListedForms(); }, this);
-  WindowSwitch->EditListForm = EditListForm;
-  qApp->installEventFilter(WindowSwitch);
+  m_windowSwitch->EditListForm = EditListForm;
+  qApp->installEventFilter(m_windowSwitch);
   HelpForm = new THelpForm(this);
 
-  connect(MenuWndButton, &QMenu::aboutToShow, this, &TMainForm::MenuWndButtonPopup);
-  connect(mnCloseForms, &QAction::triggered, this, &TMainForm::mnCloseFormsClick);
-  connect(actShowAllWnd, &QAction::triggered, this, &TMainForm::actShowAllWndExecute);
-  connect(actHelp, &QAction::triggered, this, &TMainForm::actHelpExecute);
-  // The help page names the apostrophe for the key left of 1; both keys tile.
-  actShowAllWnd->setShortcuts(
-      {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_QuoteLeft), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Apostrophe)});
+  connect(m_windowMenu, &QMenu::aboutToShow, this, &TMainForm::MenuWndButtonPopup);
 }
 
-QList<TEditForm*> TMainForm::ListedForms() const { return WindowSwitch->Forms(); }
+QList<TEditForm*> TMainForm::ListedForms() const { return m_windowSwitch->Forms(); }
 
 void TMainForm::MenuWndButtonPopup() {
-  const QList<QAction*> items = MenuWndButton->actions();
+  const QList<QAction*> items = m_windowMenu->actions();
   for (qsizetype i = 3; i < items.size(); ++i) {
-    MenuWndButton->removeAction(items[i]);
+    m_windowMenu->removeAction(items[i]);
     delete items[i];
   }
   const QList<TEditForm*> forms = ListedForms();
   for (TEditForm* form : forms) {
-    QAction* item = MenuWndButton->addAction(form->GetFileDescr());
+    QAction* item = m_windowMenu->addAction(form->GetFileDescr());
     item->setObjectName(QStringLiteral("mnShowForm"));
     const QPointer<TEditForm> target(form);
     connect(item, &QAction::triggered, this, [this, target] {
-      if (target) mnShowFormClick(target);
+      if (target) ShowForm(target);
     });
   }
-  mnCloseForms->setEnabled(!forms.isEmpty());
+  m_commands->Update();
 }
-
-void TMainForm::mnShowFormClick(TEditForm* form) { ShowForm(form); }
 
 void TMainForm::mnCloseFormsClick() {
   QList<QPointer<TEditForm>> forms;
@@ -75,5 +67,6 @@ void TMainForm::actShowAllWndExecute() {
 void TMainForm::actHelpExecute() {
   if (QScreen* screen = ActiveScreen(); screen && CanPlaceWindows())
     HelpForm->move(screen->geometry().center() - HelpForm->rect().center());
+  HelpForm->ShowPage(PageWithKeys(THelpForm::PageText(), EditShared.Keys));
   platform::ui().exec(HelpForm);
 }

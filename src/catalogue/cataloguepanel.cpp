@@ -24,8 +24,8 @@
 #include "catalogue/catalogueload.h"
 #include "catalogue/prctreemodel.h"
 #include "catalogue/runcode.h"
+#include "common/commands.h"
 #include "common/statuspanels.h"
-#include "common/uiutils.h"
 #include "connection/connectionservice.h"
 #include "platform/cursorguard.h"
 #include "platform/ui.h"
@@ -51,10 +51,10 @@ void ShowFocus(QTreeView* vt, bool focused) {
 }
 
 // What the tree does beyond a plain view: its look follows its keyboard focus, and its own
-// keys (with exactly the modifiers given) act on the catalogue rather than move in the tree.
+// keys act on the catalogue rather than move in the tree.
 class PrcVTEvents : public QObject {
 public:
-  PrcVTEvents(QTreeView* tree, TCataloguePanel* panel) : QObject(tree), m_panel(panel) {}
+  PrcVTEvents(QTreeView* tree, std::function<bool(const QKeyEvent*)> keys) : QObject(tree), m_keys(std::move(keys)) {}
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -62,46 +62,11 @@ protected:
     // itself is touched then.
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
       if (auto* tree = qobject_cast<QTreeView*>(watched)) ShowFocus(tree, event->type() == QEvent::FocusIn);
-    if (event->type() != QEvent::KeyPress) return false;
-    auto* key = static_cast<QKeyEvent*>(event);
-    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    TCataloguePanel& p = *m_panel;
-    switch (key->key()) {
-    case Qt::Key_F:
-      if (mods != Qt::ControlModifier) return false;
-      p.cbPrcName->setFocus();
-      return true;
-    case Qt::Key_C:
-      if (mods != Qt::ControlModifier) return false;
-      if (const TPrcInfo* info = p.FocusedPrcInfo()) QGuiApplication::clipboard()->setText(info->Name);
-      return true;
-    case Qt::Key_F7:
-      if (mods != Qt::AltModifier) return false;
-      p.ResetFilter();
-      return true;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-      if (mods != Qt::AltModifier) return false;
-      p.FindSelectedNode(key->key() == Qt::Key_Up);
-      return true;
-    case Qt::Key_Space:
-      if (mods == Qt::NoModifier) p.SelectNode();
-      else if (mods == Qt::ControlModifier || mods == Qt::ShiftModifier)
-        p.SelectAll(mods == Qt::ControlModifier);
-      else
-        return false;
-      return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      if (mods != Qt::NoModifier) return false;
-      p.mnNewEdit->trigger();
-      return true;
-    default: return false;
-    }
+    return event->type() == QEvent::KeyPress && m_keys(static_cast<QKeyEvent*>(event));
   }
 
 private:
-  TCataloguePanel* m_panel;
+  std::function<bool(const QKeyEvent*)> m_keys;
 };
 
 constexpr int kExpandLimit = 100;
@@ -129,8 +94,8 @@ void ExpandNode(QTreeView* vt, TPrcTreeModel* model, const QModelIndex& node, st
 TCataloguePanel::TCataloguePanel(TCatalogueLoad& load, TConnectionService& connection, QWidget* parent)
     : QWidget(parent), Catalogue(load.Catalogue), m_load(load), m_connection(connection) {
   setObjectName(QStringLiteral("PanelLeft"));
-  CreateMenus();
   CreateControls();
+  CreateCommands();
   SetupNameBox();
   BookmarksLoad();
   // Made before the window wires the load, so the tree is in place before anyone else hears
@@ -145,7 +110,7 @@ TCataloguePanel::TCataloguePanel(TCatalogueLoad& load, TConnectionService& conne
   connect(&m_load, &TCatalogueLoad::Loaded, this, &TCataloguePanel::ShowLoaded);
   connect(&m_connection, &TConnectionService::Changed, this, [this] {
     MainStatusBar->update();
-    MenuPrcVTPopup();
+    m_commands->Update();
   });
   ShowStatusBarInfo();
   SetSelCount(0);
@@ -157,49 +122,78 @@ TCataloguePanel::~TCataloguePanel() {
   PrcModel->Clear();
 }
 
-void TCataloguePanel::CreateMenus() {
+void TCataloguePanel::CreateCommands() {
+  m_commands = new TCommandTable(this, QStringLiteral("catalogue"));
+  auto focused = [this] { return PrcVT->currentIndex().isValid(); };
+  // The tree's items work in the tree; a caption with a tab names a key of the tree's own.
+  auto item = [this](const char* name, const char* caption, QKeySequence key, std::function<bool()> enabled,
+                     std::function<void()> run) {
+    TCommand c;
+    c.name = name;
+    c.caption = QString::fromUtf8(caption);
+    c.key = key;
+    c.run = std::move(run);
+    c.enabled = std::move(enabled);
+    c.context = Qt::WidgetShortcut;
+    c.in = PrcVT;
+    return c;
+  };
+  const QKeySequence none;
+  std::vector<TCommand> tree{
+      item("mnSelectNode", "Выделить\tSpace", none, focused, [this] { SelectNode(); }),
+      item("mnFindNext", "Следующее выделение\tAlt+Down", none, {}, [this] { FindSelectedNode(false); }),
+      item("mnFindPrevious", "Предыдущее выделение\tAlt+Up", none, {}, [this] { FindSelectedNode(true); }),
+      item("mnNewEdit", "Открыть в новом окне\tEnter", none, focused,
+           [this] {
+             if (TPrcInfo* info = FocusedPrcInfo()) emit OpenRequested(info);
+           }),
+      item("mnObjRunCode", "Построить код вызова", QKeySequence(Qt::CTRL | Qt::Key_Return), focused,
+           [this] { mnObjRunCodeClick(); }),
+      item("mnExpand", "Развернуть полностью", QKeySequence(Qt::Key_F4), focused, [this] { mnExpandClick(); }),
+      // The re-read needs the server; the call code tells by itself what it lacks.
+      item(
+          "mnReloadInfo", "Перечитать из БД", QKeySequence(Qt::Key_F5),
+          [this, focused] { return focused() && m_connection.IsOpen(); }, [this] { ReloadFocused(); }),
+      item("mnFilter", "Фильтр", QKeySequence(Qt::Key_F7), {}, [this] { btnFilterClick(); }),
+      item(
+          "mnResetFilter", "Снять фильтр\tAlt+F7", none, [this] { return Catalogue.Filter.IsOn; },
+          [this] { ResetFilter(); }),
+      item(
+          "mnCollapseAll", "Свернуть всё", none, [this] { return PrcModel->rowCount() > 0; },
+          [this] { PrcVT->collapseAll(); }),
+  };
+  // The name box's items work where its text is typed.
+  std::vector<TCommand> names{
+      item(
+          "mnAddBookmark", "Добавить закладку", none,
+          [this] { return !cbPrcName->currentText().isEmpty() && !IsBookmark(); }, [this] { mnAddBookmarkClick(); }),
+      item(
+          "mnDeleteBookmark", "Удалить закладку", none, [this] { return IsBookmark(); },
+          [this] { mnDeleteBookmarkClick(); }),
+  };
+  for (TCommand& c : names) {
+    c.context = Qt::WidgetWithChildrenShortcut;
+    c.in = cbPrcName;
+  }
+  m_commands->Add(std::move(tree));
+  m_commands->Add(std::move(names));
+
   MenuPrcVT = new QMenu(this);
   MenuPrcVT->setObjectName(QStringLiteral("MenuPrcVT"));
-  mnSelectNode = makeItem(MenuPrcVT, "mnSelectNode", "Выделить\tSpace");
-  mnFindNext = makeItem(MenuPrcVT, "mnFindNext", "Следующее выделение\tAlt+Down");
-  mnFindPrevious = makeItem(MenuPrcVT, "mnFindPrevious", "Предыдущее выделение\tAlt+Up");
-  MenuPrcVT->addSeparator();
-  mnNewEdit = makeItem(MenuPrcVT, "mnNewEdit", "Открыть в новом окне\tEnter");
-  mnObjRunCode = makeItem(MenuPrcVT, "mnObjRunCode", "Построить код вызова");
-  mnObjRunCode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
-  mnExpand = makeItem(MenuPrcVT, "mnExpand", "Развернуть полностью");
-  mnExpand->setShortcut(QKeySequence(Qt::Key_F4));
-  mnReloadInfo = makeItem(MenuPrcVT, "mnReloadInfo", "Перечитать из БД");
-  mnReloadInfo->setShortcut(QKeySequence(Qt::Key_F5));
-  MenuPrcVT->addSeparator();
-  mnFilter = makeItem(MenuPrcVT, "mnFilter", "Фильтр");
-  mnFilter->setShortcut(QKeySequence(Qt::Key_F7));
-  mnResetFilter = makeItem(MenuPrcVT, "mnResetFilter", "Снять фильтр\tAlt+F7");
-  mnCollapseAll = makeItem(MenuPrcVT, "mnCollapseAll", "Свернуть всё");
-  MenuPrcVT->addSeparator();
-
+  auto add = [this](QMenu* menu, std::initializer_list<const char*> items) {
+    for (const char* name : items) {
+      if (name) menu->addAction(m_commands->Action(QString::fromLatin1(name)));
+      else
+        menu->addSeparator();
+    }
+  };
+  add(MenuPrcVT, {"mnSelectNode", "mnFindNext", "mnFindPrevious", nullptr, "mnNewEdit", "mnObjRunCode", "mnExpand",
+                  "mnReloadInfo", nullptr, "mnFilter", "mnResetFilter", "mnCollapseAll", nullptr});
   MenuPrcName = new QMenu(this);
   MenuPrcName->setObjectName(QStringLiteral("MenuPrcName"));
-  mnAddBookmark = makeItem(MenuPrcName, "mnAddBookmark", "Добавить закладку");
-  mnDeleteBookmark = makeItem(MenuPrcName, "mnDeleteBookmark", "Удалить закладку");
-
-  connect(MenuPrcVT, &QMenu::aboutToShow, this, &TCataloguePanel::MenuPrcVTPopup);
-  connect(MenuPrcName, &QMenu::aboutToShow, this, &TCataloguePanel::MenuPrcNamePopup);
-  connect(mnSelectNode, &QAction::triggered, this, &TCataloguePanel::SelectNode);
-  connect(mnFindNext, &QAction::triggered, this, [this] { FindSelectedNode(false); });
-  connect(mnFindPrevious, &QAction::triggered, this, [this] { FindSelectedNode(true); });
-  connect(mnFilter, &QAction::triggered, this, &TCataloguePanel::btnFilterClick);
-  connect(mnResetFilter, &QAction::triggered, this, &TCataloguePanel::ResetFilter);
-  connect(mnAddBookmark, &QAction::triggered, this, &TCataloguePanel::mnAddBookmarkClick);
-  connect(mnDeleteBookmark, &QAction::triggered, this, &TCataloguePanel::mnDeleteBookmarkClick);
-  connect(mnObjRunCode, &QAction::triggered, this, &TCataloguePanel::mnObjRunCodeClick);
-
-  connect(mnNewEdit, &QAction::triggered, this, [this] {
-    if (TPrcInfo* info = FocusedPrcInfo()) emit OpenRequested(info);
-  });
-  connect(mnReloadInfo, &QAction::triggered, this, &TCataloguePanel::mnReloadInfoClick);
-  connect(mnExpand, &QAction::triggered, this, &TCataloguePanel::mnExpandClick);
-  connect(mnCollapseAll, &QAction::triggered, this, &TCataloguePanel::mnCollapseAllClick);
+  add(MenuPrcName, {"mnAddBookmark", "mnDeleteBookmark"});
+  connect(MenuPrcVT, &QMenu::aboutToShow, m_commands, &TCommandTable::Update);
+  connect(MenuPrcName, &QMenu::aboutToShow, m_commands, &TCommandTable::Update);
 }
 
 void TCataloguePanel::CreateControls() {
@@ -262,11 +256,6 @@ void TCataloguePanel::CreateControls() {
   PrcVT->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(PrcVT, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { MenuPrcVT->popup(PrcVT->viewport()->mapToGlobal(p)); });
-  for (QAction* a : MenuPrcVT->actions()) {
-    if (a->shortcut().isEmpty()) continue;
-    a->setShortcutContext(Qt::WidgetShortcut);
-    PrcVT->addAction(a);
-  }
   column->addWidget(PrcVT, 1);
   SetupPrcVT();
 
@@ -321,9 +310,45 @@ void TCataloguePanel::SetupPrcVT() {
   connect(PrcVT->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current, const QModelIndex& previous) {
             emit FocusChanged(PrcModel->Entry(previous), PrcModel->Entry(current));
-            MenuPrcVTPopup();
+            m_commands->Update();
           });
-  PrcVT->installEventFilter(new PrcVTEvents(PrcVT, this));
+  PrcVT->installEventFilter(new PrcVTEvents(PrcVT, [this](const QKeyEvent* key) { return TreeKey(key); }));
+}
+
+bool TCataloguePanel::TreeKey(const QKeyEvent* key) {
+  const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+  switch (key->key()) {
+  case Qt::Key_F:
+    if (mods != Qt::ControlModifier) return false;
+    cbPrcName->setFocus();
+    return true;
+  case Qt::Key_C:
+    if (mods != Qt::ControlModifier) return false;
+    if (const TPrcInfo* info = FocusedPrcInfo()) QGuiApplication::clipboard()->setText(info->Name);
+    return true;
+  case Qt::Key_F7:
+    if (mods != Qt::AltModifier) return false;
+    ResetFilter();
+    return true;
+  case Qt::Key_Up:
+  case Qt::Key_Down:
+    if (mods != Qt::AltModifier) return false;
+    FindSelectedNode(key->key() == Qt::Key_Up);
+    return true;
+  case Qt::Key_Space:
+    if (mods == Qt::NoModifier) SelectNode();
+    else if (mods == Qt::ControlModifier || mods == Qt::ShiftModifier)
+      SelectAll(mods == Qt::ControlModifier);
+    else
+      return false;
+    return true;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    if (mods != Qt::NoModifier) return false;
+    m_commands->Action(u"mnNewEdit")->trigger();
+    return true;
+  default: return false;
+  }
 }
 
 TPrcInfo* TCataloguePanel::FocusedPrcInfo() const { return PrcModel->Entry(PrcVT->currentIndex()); }
@@ -331,8 +356,6 @@ TPrcInfo* TCataloguePanel::FocusedPrcInfo() const { return PrcModel->Entry(PrcVT
 void TCataloguePanel::FocusNode(const QModelIndex& index) {
   PrcVT->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
-
-void TCataloguePanel::PrcInfoChanged(TPrcInfo* info) { PrcModel->PrcInfoChanged(info); }
 
 void TCataloguePanel::mnExpandClick() {
   const QModelIndex focused = PrcVT->currentIndex();
@@ -344,8 +367,6 @@ void TCataloguePanel::mnExpandClick() {
     platform::ui().message(this, platform::applicationTitle(), QStringLiteral("Показаны первые 100 узлов дерева."),
                            QMessageBox::NoIcon);
 }
-
-void TCataloguePanel::mnCollapseAllClick() { PrcVT->collapseAll(); }
 
 void TCataloguePanel::SetFrozen(bool frozen) {
   m_frozen = frozen;
@@ -361,7 +382,7 @@ void TCataloguePanel::ShowStatusBarInfo() {
   if (Catalogue.Filter.IsOn) text += QStringLiteral(" (Фильтр)");
   MainStatusBar->setPanelText(2, text);
   // Whatever changed what the tree shows changes what its menu offers.
-  MenuPrcVTPopup();
+  m_commands->Update();
 }
 
 void TCataloguePanel::SetSelCount(int value) {
@@ -423,7 +444,7 @@ void TCataloguePanel::ClearContent() {
   ShowStatusBarInfo();
 }
 
-void TCataloguePanel::actRefreshExecute() {
+void TCataloguePanel::RefreshList() {
   const TPrcInfo* focused = FocusedPrcInfo();
   const QString key = focused ? focused->GetKey() : QString();
   LoadObjList();
@@ -455,7 +476,7 @@ bool TCataloguePanel::FindSubPrcs(TPrcInfo* info) {
                     [this](const QString& error) { platform::showException(this, error); });
 }
 
-void TCataloguePanel::mnReloadInfoClick() {
+void TCataloguePanel::ReloadFocused() {
   TPrcInfo* info = FocusedPrcInfo();
   // While a load or another re-read waits for the server (the docked editor's F5 still
   // reaches here), the connection is busy.
@@ -469,7 +490,7 @@ void TCataloguePanel::mnReloadInfoClick() {
     platform::showError(this, QStringLiteral("Ошибка при обновлении объекта:"), outcome.Error);
     return;
   }
-  PrcInfoChanged(info);
+  PrcModel->PrcInfoChanged(info);
   emit EntryChanged(info);
 }
 
@@ -492,7 +513,7 @@ void TCataloguePanel::ShowObjRunCode(const QString& objName) {
     emit RunCodeBuilt(code);
 }
 
-void TCataloguePanel::actSaveExecute() {
+void TCataloguePanel::SaveList() {
   const QString fileName = platform::ui().saveFileName(this, QString(), QString(), dblFilter(), QStringLiteral("dbl"));
   if (fileName.isEmpty()) return;
   try {
@@ -502,7 +523,7 @@ void TCataloguePanel::actSaveExecute() {
   }
 }
 
-void TCataloguePanel::actOpenExecute() {
+void TCataloguePanel::OpenList() {
   const QString fileName = platform::ui().openFileName(this, QString(), QString(), dblFilter());
   if (!fileName.isEmpty()) LoadFromFile(fileName);
 }

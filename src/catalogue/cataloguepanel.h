@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAction;
+class QKeyEvent;
 class QComboBox;
 class QLineEdit;
 class QMenu;
@@ -19,6 +20,7 @@ class QTreeView;
 class StatusPanels;
 class TCatalogue;
 class TCatalogueLoad;
+class TCommandTable;
 class TConnectionService;
 class TFilterForm;
 class TPrcInfo;
@@ -32,7 +34,6 @@ public:
 
   TCatalogue& Catalogue;
 
-  QWidget* FilterBar = nullptr;
   QComboBox* cbPrcName = nullptr;
   QComboBox* cbOwner = nullptr;
   QToolButton* btnFilter = nullptr;
@@ -40,54 +41,23 @@ public:
   QTreeView* PrcVT = nullptr;
   TPrcTreeModel* PrcModel = nullptr;
   StatusPanels* MainStatusBar = nullptr;
-  TFilterForm* FilterForm = nullptr;
   // The one widget whose drags the name box takes (the docked query window's editor).
   QPointer<QWidget> NameDropSource;
 
-  // Pop-up menu of the object tree; the keys of its items work in the tree.
-  QMenu* MenuPrcVT = nullptr;
-  QAction* mnSelectNode = nullptr;
-  QAction* mnFindNext = nullptr;
-  QAction* mnFindPrevious = nullptr;
-  QAction* mnNewEdit = nullptr;
-  QAction* mnObjRunCode = nullptr;
-  QAction* mnExpand = nullptr;
-  QAction* mnReloadInfo = nullptr;
-  QAction* mnFilter = nullptr;
-  QAction* mnResetFilter = nullptr;
-  QAction* mnCollapseAll = nullptr;
-  // Pop-up menu of the name box.
-  QMenu* MenuPrcName = nullptr;
-  QAction* mnAddBookmark = nullptr;
-  QAction* mnDeleteBookmark = nullptr;
+  // The commands of the tree's and the name box's menus (section "catalogue" of the keys
+  // file); the keys of the tree's work in the tree.
+  TCommandTable& Commands() { return *m_commands; }
 
   // Reads the catalogue from the server (after the connection test), with progress in the
   // status bar; Esc (the load's RequestStop) ends it. Errors are shown in boxes.
   void LoadObjList();
   // Empties the catalogue and everything shown from it.
   void ClearContent();
-  // Reloads and puts the focus back on the entry it was on.
-  void actRefreshExecute();
-
-  // Looks up the entries that info calls (on first expansion of one of its nodes); false
-  // when that failed (the error was shown) or was stopped with Esc.
-  bool FindSubPrcs(TPrcInfo* info);
-  // Repaints every node that shows info, after the entry was changed in place.
-  void PrcInfoChanged(TPrcInfo* info);
-  void mnExpandClick();
-  void mnCollapseAllClick();
-  // Reads the focused entry again from the server.
-  void mnReloadInfoClick();
-  // Builds the call code of the focused entry (RunCodeBuilt); nothing without one.
-  void mnObjRunCodeClick();
-  // Builds the call code of the procedure or function objName (as a call names it) from the
-  // server's parameters, and hands it on (RunCodeBuilt); a failure is shown in a box.
-  void ShowObjRunCode(const QString& objName);
-
-  void actSaveExecute();
-  void actOpenExecute();
-  // Writes the entries the tree shows, in its order; throws with the error's text.
-  void SavePrcList(const QString& FileName);
+  // The main window's commands on the list: reload and put the focus back on the entry it
+  // was on; open an object list file the user picks; save the entries shown to one.
+  void RefreshList();
+  void OpenList();
+  void SaveList();
   // Replaces the catalogue with the file's entries; false (after the error box) on failure.
   bool LoadFromFile(const QString& FileName);
   // Where the entries shown came from; the file's full name for a file.
@@ -95,42 +65,26 @@ public:
   TListSource ListSource() const { return m_listSource; }
   QString ListFile() const;
 
+  // Reads the focused entry again from the server (F5, also the docked preview's).
+  void ReloadFocused();
+  // Builds the call code of the procedure or function objName (as a call names it) from the
+  // server's parameters, and hands it on (RunCodeBuilt); a failure is shown in a box.
+  void ShowObjRunCode(const QString& objName);
+  // Filters by a text in the sources (from a query window); empty does nothing.
+  void MakeFilter(const QString& AStr);
+  // Walks every existing row from the focused one to the next (previous) marked entry.
+  void FindSelectedNode(bool Back);
   // Shows the top-level rows of the chosen owner that pass the filter (an invalid pattern
   // switches the filter off, with a box), keeps or moves the focus, updates the status bar.
   void ApplyFilter();
-  // Edits the filter in its dialog and applies it.
-  void btnFilterClick();
   // Switches the filter off; its texts stay for the dialog.
   void ResetFilter();
-  // Filters by a text in the sources (from a query window); empty does nothing.
-  void MakeFilter(const QString& AStr);
-  void cbOwnerChange();
-  // Focuses the first top-level row, hidden ones included, whose name starts with the
-  // name box's text.
-  void IncrementalSearch();
-  void SetComboWidth(QComboBox* ACombo);
 
-  // Marks: flips the focused top-level entry's mark; marks or unmarks every entry.
-  void SelectNode();
-  void SelectAll(bool marked);
-  // Walks every existing row from the focused one to the next (previous) marked entry.
-  void FindSelectedNode(bool Back);
-  // Enables the tree menu's items for what is focused.
-  void MenuPrcVTPopup();
-
-  // Bookmarks: the name box's items, kept in the settings.
-  void BookmarksLoad();
-  void BookmarksSave();
-  void mnAddBookmarkClick();
-  void mnDeleteBookmarkClick();
-  void MenuPrcNamePopup();
   void ShowStatusBarInfo();
   int SelCount() const { return FSelCount; }
   void SetSelCount(int value);
-
   // The entry of the tree's focused node, or null.
   TPrcInfo* FocusedPrcInfo() const;
-  void FocusNode(const QModelIndex& index);
   // While a long load runs on this thread the filter bar and the tree take no input.
   void SetFrozen(bool frozen);
 
@@ -151,9 +105,12 @@ signals:
   void ListSourceChanged();
 
 private:
-  void CreateMenus();
+  // The one list of the panel's commands and the two menus that show them.
+  void CreateCommands();
   void CreateControls();
   void SetupPrcVT();
+  // The tree's own keys (exact modifiers); false for a key that is not one of them.
+  bool TreeKey(const QKeyEvent* key);
   void FillOwners();
   // After a load from the server read everything: the tree, its focus, the status bar.
   void ShowLoaded(bool empty);
@@ -167,11 +124,47 @@ private:
   // Focuses the entry's top-level row. An entry the filter hides shows while it is the one
   // reached this way; the one shown before goes back into hiding.
   void FocusEntry(TPrcInfo* entry);
+  void FocusNode(const QModelIndex& index);
   // The filter button shows whether the filter is on, whatever its own toggling did.
   void ShowFilterButton();
 
+  // Looks up the entries that info calls (on first expansion of one of its nodes); false
+  // when that failed (the error was shown) or was stopped with Esc.
+  bool FindSubPrcs(TPrcInfo* info);
+  void mnExpandClick();
+  // Builds the call code of the focused entry (RunCodeBuilt); nothing without one.
+  void mnObjRunCodeClick();
+  // Writes the entries the tree shows, in its order; throws with the error's text.
+  void SavePrcList(const QString& FileName);
+
+  // Edits the filter in its dialog and applies it.
+  void btnFilterClick();
+  void cbOwnerChange();
+  // Focuses the first top-level row, hidden ones included, whose name starts with the
+  // name box's text.
+  void IncrementalSearch();
+  void SetComboWidth(QComboBox* ACombo);
+
+  // Marks: flips the focused top-level entry's mark; marks or unmarks every entry.
+  void SelectNode();
+  void SelectAll(bool marked);
+
+  // Bookmarks: the name box's items, kept in the settings.
+  void BookmarksLoad();
+  void BookmarksSave();
+  void mnAddBookmarkClick();
+  void mnDeleteBookmarkClick();
+  // Whether the name box's text is one of its bookmarks.
+  bool IsBookmark() const;
+
   TCatalogueLoad& m_load;
   TConnectionService& m_connection;
+  TCommandTable* m_commands = nullptr;
+  QWidget* FilterBar = nullptr;
+  TFilterForm* FilterForm = nullptr;
+  // Pop-up menus of the tree and of the name box.
+  QMenu* MenuPrcVT = nullptr;
+  QMenu* MenuPrcName = nullptr;
   int FSelCount = 0;
   // The hidden entry FocusEntry shows, if any.
   TPrcInfo* m_revealed = nullptr;

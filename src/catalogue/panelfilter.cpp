@@ -30,7 +30,9 @@ namespace {
 // reach the box (its edit gets them passed on directly), drops reach its edit.
 class NameBoxEvents : public QObject {
 public:
-  explicit NameBoxEvents(TCataloguePanel* panel) : QObject(panel), m_panel(panel) {}
+  // search: the panel's search for the box's text.
+  NameBoxEvents(TCataloguePanel* panel, std::function<void()> search)
+      : QObject(panel), m_panel(panel), m_search(std::move(search)) {}
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -69,7 +71,7 @@ protected:
       drop->accept();
       m_panel->cbPrcName->setEditText(drop->mimeData()->text());
       m_panel->cbPrcName->setFocus();
-      m_panel->IncrementalSearch();
+      m_search();
       return true;
     }
     default: return false;
@@ -84,6 +86,7 @@ private:
   }
 
   TCataloguePanel* m_panel;
+  std::function<void()> m_search;
 };
 
 } // namespace
@@ -92,7 +95,7 @@ void TCataloguePanel::SetupNameBox() {
   // Bookmarks are whole names to jump to, not completions typed into the text.
   cbPrcName->setCompleter(nullptr);
   QLineEdit* edit = cbPrcName->lineEdit();
-  auto* events = new NameBoxEvents(this);
+  auto* events = new NameBoxEvents(this, [this] { IncrementalSearch(); });
   cbPrcName->installEventFilter(events);
   edit->installEventFilter(events);
   edit->setAcceptDrops(true);

@@ -76,15 +76,6 @@ void TCataloguePanel::FindSelectedNode(bool Back) {
   PrcVT->scrollTo(start, QAbstractItemView::PositionAtCenter);
 }
 
-void TCataloguePanel::MenuPrcVTPopup() {
-  const bool focused = PrcVT->currentIndex().isValid();
-  for (QAction* a : {mnNewEdit, mnSelectNode, mnObjRunCode, mnExpand}) a->setEnabled(focused);
-  // The re-read needs the server; the call code tells by itself what it lacks.
-  mnReloadInfo->setEnabled(focused && m_connection.IsOpen());
-  mnResetFilter->setEnabled(Catalogue.Filter.IsOn);
-  mnCollapseAll->setEnabled(PrcModel->rowCount() > 0);
-}
-
 void TCataloguePanel::BookmarksLoad() {
   const platform::Settings& settings = platform::Settings::instance();
   if (settings.hasKey(bookmarksKey())) {
@@ -130,9 +121,4 @@ void TCataloguePanel::mnDeleteBookmarkClick() {
   BookmarksSave();
 }
 
-void TCataloguePanel::MenuPrcNamePopup() {
-  const QString text = cbPrcName->currentText();
-  const bool known = bookmarkOf(cbPrcName, text) >= 0;
-  mnAddBookmark->setEnabled(!text.isEmpty() && !known);
-  mnDeleteBookmark->setEnabled(known);
-}
+bool TCataloguePanel::IsBookmark() const { return bookmarkOf(cbPrcName, cbPrcName->currentText()) >= 0; }

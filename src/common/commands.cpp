@@ -14,11 +14,13 @@ QAction* TCommandTable::Add(TCommand c) {
   a->setToolTip(c.hint.isEmpty() ? c.caption : c.hint);
   if (!c.icon.isNull()) a->setIcon(c.icon);
   a->setCheckable(c.checkable);
-  a->setShortcut(c.key);
+  QList<QKeySequence> keys;
+  if (!c.key.isEmpty()) keys << c.key << c.moreKeys;
+  a->setShortcuts(keys);
   a->setShortcutContext(c.context);
   if (c.run) connect(a, &QAction::triggered, this, [run = std::move(c.run)] { run(); });
   (c.in ? c.in : m_window)->addAction(a);
-  m_entries.push_back({a, c.key, std::move(c.enabled)});
+  m_entries.push_back({a, keys, std::move(c.enabled)});
   if (m_entries.back().enabled) a->setEnabled(m_entries.back().enabled());
   return a;
 }
@@ -51,7 +53,12 @@ void TCommandTable::Update() {
 
 QKeySequence TCommandTable::DefaultKey(QStringView name) const {
   const Entry* e = Find(name);
-  return e ? e->defaultKey : QKeySequence();
+  return e && !e->defaultKeys.isEmpty() ? e->defaultKeys.front() : QKeySequence();
+}
+
+QList<QKeySequence> TCommandTable::DefaultKeys(QStringView name) const {
+  const Entry* e = Find(name);
+  return e ? e->defaultKeys : QList<QKeySequence>();
 }
 
 void TCommandTable::SetKey(QStringView name, const QKeySequence& key) {

@@ -24,6 +24,8 @@ struct TCommand {
   QString hint;
   // The key before any user's key; none when empty.
   QKeySequence key;
+  // Further keys that run it as well (Enter beside Return); a user's key replaces them all.
+  QList<QKeySequence> moreKeys;
   std::function<void()> run;
   // Evaluated by TCommandTable::Update; always enabled without one.
   std::function<bool()> enabled;
@@ -56,6 +58,8 @@ public:
 
   // The key a command has before the user's keys; empty for a name the table lacks.
   QKeySequence DefaultKey(QStringView name) const;
+  // Every key it has before the user's keys: the key and its further keys.
+  QList<QKeySequence> DefaultKeys(QStringView name) const;
   // Gives a command another key (an empty one: none). The caption and hint, where they name
   // the old key, name the new one.
   void SetKey(QStringView name, const QKeySequence& key);
@@ -63,7 +67,7 @@ public:
 private:
   struct Entry {
     QAction* action;
-    QKeySequence defaultKey;
+    QList<QKeySequence> defaultKeys;
     std::function<bool()> enabled;
   };
   const Entry* Find(QStringView name) const;

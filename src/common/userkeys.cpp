@@ -93,8 +93,10 @@ void TUserKeys::Apply(TCommandTable& table) {
   if (!m_checked.contains(section)) {
     m_checked.insert(section);
     // The keys the window's commands would have with every line taken.
-    QHash<QString, QKeySequence> keyOf;
-    for (const QAction* a : table.Actions()) keyOf.insert(a->objectName(), a->shortcut());
+    // A command's further keys count: a user's key on one of them would leave both commands
+    // deaf to it.
+    QHash<QString, QList<QKeySequence>> keyOf;
+    for (const QAction* a : table.Actions()) keyOf.insert(a->objectName(), a->shortcuts());
     QHash<QString, Line*> lineOf;
     for (Line& l : m_lines) {
       if (l.section != section) continue;
@@ -103,7 +105,7 @@ void TUserKeys::Apply(TCommandTable& table) {
         continue;
       }
       l.accepted = true;
-      keyOf[l.command] = l.key;
+      keyOf[l.command] = l.key.isEmpty() ? QList<QKeySequence>() : QList<QKeySequence>{l.key};
       lineOf.insert(l.command, &l);
     }
     // Two commands on one key: the lines that put them there are refused, their commands
@@ -112,7 +114,7 @@ void TUserKeys::Apply(TCommandTable& table) {
       changed = false;
       QHash<QKeySequence, QStringList> holders;
       for (auto it = keyOf.cbegin(); it != keyOf.cend(); ++it)
-        if (!it.value().isEmpty()) holders[it.value()] << it.key();
+        for (const QKeySequence& key : it.value()) holders[key] << it.key();
       for (auto it = holders.cbegin(); it != holders.cend() && !changed; ++it) {
         if (it.value().size() < 2) continue;
         QStringList names = it.value();
@@ -124,7 +126,7 @@ void TUserKeys::Apply(TCommandTable& table) {
           m_problems
               << LineProblem(l->number, QStringLiteral("клавиша %1 уже у команды «%2»").arg(KeyText(l->key), other));
           l->accepted = false;
-          keyOf[name] = table.DefaultKey(name);
+          keyOf[name] = table.DefaultKeys(name);
           changed = true;
         }
       }

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "catalogue/prctreemodel.h"
+#include "common/commands.h"
 #include "common/statuspanels.h"
 #include "compare/objectdiff.h"
 #include "compareform/comparemodel.h"
@@ -24,16 +25,18 @@
 
 namespace {
 
-QAction* makeAction(QWidget* owner, const char* name, const QString& caption, const QKeySequence& key,
-                    Qt::ShortcutContext context = Qt::WindowShortcut) {
-  auto* a = new QAction(caption, owner);
-  a->setObjectName(QString::fromLatin1(name));
-  a->setShortcut(key);
-  a->setShortcutContext(context);
-  a->setToolTip(QStringLiteral("%1 (%2)").arg(caption, key.toString(QKeySequence::NativeText)));
-  a->setStatusTip(a->toolTip());
-  owner->addAction(a);
-  return a;
+// A command of the window, its hint naming its key.
+TCommand command(const char* name, const QString& caption, const QKeySequence& key, std::function<void()> run,
+                 QWidget* in = nullptr, Qt::ShortcutContext context = Qt::WindowShortcut) {
+  TCommand c;
+  c.name = name;
+  c.caption = caption;
+  c.hint = QStringLiteral("%1 (%2)").arg(caption, KeyText(key));
+  c.key = key;
+  c.run = std::move(run);
+  c.in = in;
+  c.context = context;
+  return c;
 }
 
 } // namespace
@@ -114,26 +117,6 @@ void TCompareForm::CreateControls() {
 }
 
 void TCompareForm::CreateActions() {
-  const TCompareOptions saved = TCompareOptions::FromSettings();
-  auto* bar = addToolBar(QStringLiteral("ToolBar"));
-  bar->setObjectName(QStringLiteral("ToolBar"));
-  bar->setMovable(false);
-  bar->setFloatable(false);
-  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  auto option = [&](QAction*& target, const char* name, const QString& caption, int digit, bool on) {
-    target = makeAction(this, name, caption, QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + digit)));
-    target->setCheckable(true);
-    target->setChecked(on);
-    bar->addAction(target);
-    connect(target, &QAction::toggled, this, [this] {
-      Options().Save();
-      Recompare();
-    });
-  };
-  option(actIgnoreSpace, "actIgnoreSpace", QStringLiteral("Без учёта пробелов"), 1, saved.IgnoreSpace);
-  option(actIgnoreEol, "actIgnoreEol", QStringLiteral("Без учёта концов строк"), 2, saved.IgnoreEol);
-  option(actIgnoreHeader, "actIgnoreHeader", QStringLiteral("Без учёта регистра и скобок в заголовке"), 3,
-         saved.IgnoreHeaderName);
   // The list's filter, in a row of its own above it.
   auto* filter = new QWidget(centralWidget());
   filter->setObjectName(QStringLiteral("FilterBar"));
@@ -166,54 +149,84 @@ void TCompareForm::CreateActions() {
   // From the name box the list is one key away.
   connect(edName, &QLineEdit::returnPressed, CompareVT, qOverload<>(&QWidget::setFocus));
 
-  actShowDiff = makeAction(CompareVT, "actShowDiff", QStringLiteral("Показать различия"), QKeySequence(Qt::Key_Return),
-                           Qt::WidgetShortcut);
-  actShowDiff->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
-  actCopyList = makeAction(CompareVT, "actCopyList", QStringLiteral("Копировать список"),
-                           QKeySequence(Qt::CTRL | Qt::Key_C), Qt::WidgetShortcut);
-  actNextChange =
-      makeAction(this, "actNextChange", QStringLiteral("Следующее различие"), QKeySequence(Qt::ALT | Qt::Key_Down));
-  actPrevChange =
-      makeAction(this, "actPrevChange", QStringLiteral("Предыдущее различие"), QKeySequence(Qt::ALT | Qt::Key_Up));
-  actOtherSide = makeAction(DiffView, "actOtherSide", QStringLiteral("Другая сторона"), QKeySequence(Qt::Key_F6),
-                            Qt::WidgetWithChildrenShortcut);
-  actToList = makeAction(DiffView, "actToList", QStringLiteral("Вернуться к списку"), QKeySequence(Qt::Key_Escape),
-                         Qt::WidgetWithChildrenShortcut);
-  actFindName = makeAction(this, "actFindName", QStringLiteral("Поиск по имени"), QKeySequence(Qt::CTRL | Qt::Key_F));
-  actExportToExcel =
-      makeAction(this, "actExportToExcel", QStringLiteral("Выгрузить в Excel"), QKeySequence(Qt::SHIFT | Qt::Key_F4));
-  actClose = makeAction(this, "actClose", QStringLiteral("Закрыть окно"), QKeySequence(Qt::SHIFT | Qt::Key_Escape));
-  bar->addSeparator();
-  for (QAction* a : {actPrevChange, actNextChange, actCopyList, actExportToExcel}) bar->addAction(a);
-
-  connect(actShowDiff, &QAction::triggered, this, &TCompareForm::ShowDiffOfCurrent);
-  connect(actCopyList, &QAction::triggered, this, &TCompareForm::CopyList);
-  connect(actNextChange, &QAction::triggered, this, [this] {
-    // From the list the keys walk the rows' sources: the first change of the shown object.
-    if (!DiffView->isAncestorOf(QApplication::focusWidget())) ShowDiffOfCurrent();
-    else
-      DiffView->NextChange();
-  });
-  connect(actPrevChange, &QAction::triggered, this, [this] {
-    if (!DiffView->isAncestorOf(QApplication::focusWidget())) ShowDiffOfCurrent();
-    else
-      DiffView->PreviousChange();
-  });
-  connect(actOtherSide, &QAction::triggered, DiffView, &TDiffView::SwitchSide);
-  connect(actToList, &QAction::triggered, CompareVT, qOverload<>(&QWidget::setFocus));
-  connect(actFindName, &QAction::triggered, this, [this] {
+  auto option = [this](const char* name, const QString& caption, int digit) {
+    TCommand c = command(name, caption, QKeySequence(Qt::ALT | Qt::Key(Qt::Key_0 + digit)), [this] {
+      Options().Save();
+      Recompare();
+    });
+    c.checkable = true;
+    return c;
+  };
+  std::vector<TCommand> all;
+  all.push_back(option("actIgnoreSpace", QStringLiteral("Без учёта пробелов"), 1));
+  all.push_back(option("actIgnoreEol", QStringLiteral("Без учёта концов строк"), 2));
+  all.push_back(option("actIgnoreHeader", QStringLiteral("Без учёта регистра и скобок в заголовке"), 3));
+  all.push_back(command(
+      "actShowDiff", QStringLiteral("Показать различия"), QKeySequence(Qt::Key_Return), [this] { ShowDiffOfCurrent(); },
+      CompareVT, Qt::WidgetShortcut));
+  all.back().moreKeys = {QKeySequence(Qt::Key_Enter)};
+  all.push_back(command(
+      "actCopyList", QStringLiteral("Копировать список"), QKeySequence(Qt::CTRL | Qt::Key_C), [this] { CopyList(); },
+      CompareVT, Qt::WidgetShortcut));
+  all.push_back(command("actNextChange", QStringLiteral("Следующее различие"), QKeySequence(Qt::ALT | Qt::Key_Down),
+                        [this] { WalkChanges(true); }));
+  all.push_back(command("actPrevChange", QStringLiteral("Предыдущее различие"), QKeySequence(Qt::ALT | Qt::Key_Up),
+                        [this] { WalkChanges(false); }));
+  all.push_back(command(
+      "actOtherSide", QStringLiteral("Другая сторона"), QKeySequence(Qt::Key_F6), [this] { DiffView->SwitchSide(); },
+      DiffView, Qt::WidgetWithChildrenShortcut));
+  all.push_back(command(
+      "actToList", QStringLiteral("Вернуться к списку"), QKeySequence(Qt::Key_Escape),
+      [this] { CompareVT->setFocus(); }, DiffView, Qt::WidgetWithChildrenShortcut));
+  all.push_back(command("actFindName", QStringLiteral("Поиск по имени"), QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
     edName->setFocus();
     edName->selectAll();
-  });
-  connect(actExportToExcel, &QAction::triggered, this, &TCompareForm::ExportToExcel);
-  connect(actClose, &QAction::triggered, this, &QWidget::close);
+  }));
+  all.push_back(command("actExportToExcel", QStringLiteral("Выгрузить в Excel"), QKeySequence(Qt::SHIFT | Qt::Key_F4),
+                        [this] { ExportToExcel(); }));
+  all.push_back(command("actClose", QStringLiteral("Закрыть окно"), QKeySequence(Qt::SHIFT | Qt::Key_Escape),
+                        [this] { close(); }));
+  m_commands = new TCommandTable(this, QStringLiteral("compare"));
+  m_commands->Add(std::move(all));
+
+  const TCompareOptions saved = TCompareOptions::FromSettings();
+  m_commands->Action(u"actIgnoreSpace")->setChecked(saved.IgnoreSpace);
+  m_commands->Action(u"actIgnoreEol")->setChecked(saved.IgnoreEol);
+  m_commands->Action(u"actIgnoreHeader")->setChecked(saved.IgnoreHeaderName);
+  for (QAction* a : m_commands->Actions()) {
+    // The window's status bar shows the hint of the tool bar button under the mouse, with the
+    // key the user gave the command.
+    a->setStatusTip(a->toolTip());
+    connect(a, &QAction::changed, a, [a] { a->setStatusTip(a->toolTip()); });
+  }
+
+  auto* bar = addToolBar(QStringLiteral("ToolBar"));
+  bar->setObjectName(QStringLiteral("ToolBar"));
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (const char16_t* name : {u"actIgnoreSpace", u"actIgnoreEol", u"actIgnoreHeader"})
+    bar->addAction(m_commands->Action(name));
+  bar->addSeparator();
+  for (const char16_t* name : {u"actPrevChange", u"actNextChange", u"actCopyList", u"actExportToExcel"})
+    bar->addAction(m_commands->Action(name));
+}
+
+TCommandTable& TCompareForm::Commands() { return *m_commands; }
+
+void TCompareForm::WalkChanges(bool forward) {
+  if (!DiffView->isAncestorOf(QApplication::focusWidget())) ShowDiffOfCurrent();
+  else if (forward)
+    DiffView->NextChange();
+  else
+    DiffView->PreviousChange();
 }
 
 TCompareOptions TCompareForm::Options() const {
   TCompareOptions o;
-  o.IgnoreSpace = actIgnoreSpace->isChecked();
-  o.IgnoreEol = actIgnoreEol->isChecked();
-  o.IgnoreHeaderName = actIgnoreHeader->isChecked();
+  o.IgnoreSpace = m_commands->Action(u"actIgnoreSpace")->isChecked();
+  o.IgnoreEol = m_commands->Action(u"actIgnoreEol")->isChecked();
+  o.IgnoreHeaderName = m_commands->Action(u"actIgnoreHeader")->isChecked();
   return o;
 }
 

@@ -18,6 +18,7 @@ class QLineEdit;
 class QSplitter;
 class QTreeView;
 class StatusPanels;
+class TCommandTable;
 class TCompareModel;
 class TDiffView;
 
@@ -38,18 +39,11 @@ public:
   TDiffView* DiffView = nullptr;
   StatusPanels* StatusBar = nullptr;
 
-  QAction* actIgnoreSpace = nullptr;   // Alt+1
-  QAction* actIgnoreEol = nullptr;     // Alt+2
-  QAction* actIgnoreHeader = nullptr;  // Alt+3
-  QAction* actShowDiff = nullptr;      // Enter in the list
-  QAction* actNextChange = nullptr;    // Alt+Down
-  QAction* actPrevChange = nullptr;    // Alt+Up
-  QAction* actOtherSide = nullptr;     // F6
-  QAction* actToList = nullptr;        // Esc in the sources
-  QAction* actFindName = nullptr;      // Ctrl+F
-  QAction* actCopyList = nullptr;      // Ctrl+C in the list
-  QAction* actExportToExcel = nullptr; // Shift+F4
-  QAction* actClose = nullptr;         // Shift+Esc
+  // Its commands (section "compare" of the keys file): Alt+1..3 the options, Enter in the
+  // list its sources, Alt+Down/Alt+Up the next and previous change, F6 the other side, Esc in
+  // the sources back to the list, Ctrl+F the name box, Ctrl+C in the list the list as text,
+  // Shift+F4 the export, Shift+Esc closes.
+  TCommandTable& Commands();
 
   const TCompareSide& SideA() const { return *m_a; }
   const TCompareSide& SideB() const { return *m_b; }
@@ -58,17 +52,20 @@ public:
 
   // The query windows' font and paper for the sources.
   void SetLook(const QFont& font, const QColor& paper);
-  // Shows the sources of the list's current row and gives them the keyboard.
-  void ShowDiffOfCurrent();
-  // The list as text (the shown rows, tab-separated) on the clipboard.
-  void CopyList();
-  void ExportToExcel();
 
 protected:
   void showEvent(QShowEvent* event) override;
 
 private:
   void CreateActions();
+  // Shows the sources of the list's current row and gives them the keyboard.
+  void ShowDiffOfCurrent();
+  // Alt+Down and Alt+Up: in the sources the next or previous change; from the list the
+  // shown object's first change.
+  void WalkChanges(bool forward);
+  // The list as text (the shown rows, tab-separated) on the clipboard.
+  void CopyList();
+  void ExportToExcel();
   void CreateControls();
   // Compares again with the options of the check boxes (kept in the settings), keeping the
   // current object.
@@ -78,6 +75,7 @@ private:
   QString CurrentKey() const;
   void FocusKey(const QString& key);
 
+  TCommandTable* m_commands = nullptr;
   std::unique_ptr<TCompareSide> m_a, m_b;
   TComparison m_comparison;
   // The key of the object whose sources are shown, to show it again after a new comparison.

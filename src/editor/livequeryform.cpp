@@ -1,5 +1,6 @@
 #include "editor/livequeryform.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "common/background.h"
+#include "common/commands.h"
 #include "common/utils.h"
 #include "connection/connectionservice.h"
 #include "db/error.h"
@@ -104,9 +106,9 @@ void TLiveGrid::keyPressEvent(QKeyEvent* e) {
   } else if (key == Qt::Key_Insert && mods == Qt::ControlModifier) {
     m_form->mnCopyRecClick();
   } else if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
-    m_form->actInsert->trigger();
+    m_form->m_commands->Action(u"actInsert")->trigger();
   } else if (key == Qt::Key_Delete && mods == Qt::ControlModifier) {
-    m_form->actDelete->trigger();
+    m_form->m_commands->Action(u"actDelete")->trigger();
   } else if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
     // Esc drops the edit of the row; it never closes the window.
     if (model) model->Cancel();
@@ -160,25 +162,6 @@ void TLiveQueryForm::CreateComponents() {
   top->setContentsMargins(2, 2, 2, 2);
   DBNavigator1 = new QToolBar(Panel1);
   DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-  struct Def {
-    QAction** target;
-    const char* name;
-    const char* text;
-    const char* hint;
-  };
-  const Def defs[] = {
-      {&actFirst, "actFirst", "|◄", "Первая запись"},       {&actPrior, "actPrior", "◄", "Предыдущая запись"},
-      {&actNext, "actNext", "►", "Следующая запись"},       {&actLast, "actLast", "►|", "Последняя запись"},
-      {&actInsert, "actInsert", "+", "Вставить запись"},    {&actDelete, "actDelete", "−", "Удалить запись"},
-      {&actEdit, "actEdit", "▲", "Редактировать запись"},   {&actPost, "actPost", "✓", "Сохранить изменения"},
-      {&actCancel, "actCancel", "✗", "Отменить изменения"}, {&actRefresh, "actRefresh", "↻", "Обновить данные"},
-  };
-  for (const Def& d : defs) {
-    auto* a = DBNavigator1->addAction(QString::fromUtf8(d.text));
-    a->setObjectName(QString::fromLatin1(d.name));
-    a->setToolTip(QString::fromUtf8(d.hint));
-    *d.target = a;
-  }
   top->addWidget(DBNavigator1);
   lbRecNo = new QLabel(QStringLiteral("RecNo"), Panel1);
   lbRecNo->setObjectName(QStringLiteral("lbRecNo"));
@@ -239,52 +222,97 @@ void TLiveQueryForm::CreateComponents() {
 
   MenuGrid = new QMenu(this);
   MenuGrid->setObjectName(QStringLiteral("MenuGrid"));
-  mnCopyRec = MenuGrid->addAction(QStringLiteral("Копировать запись\tCtrl+Ins"));
-  mnCopyRec->setObjectName(QStringLiteral("mnCopyRec"));
-  mnSaveField = MenuGrid->addAction(QStringLiteral("Сохранить в файл"));
-  mnSaveField->setObjectName(QStringLiteral("mnSaveField"));
-  mnLoadField = MenuGrid->addAction(QStringLiteral("Загрузить из файла"));
-  mnLoadField->setObjectName(QStringLiteral("mnLoadField"));
-  connect(mnCopyRec, &QAction::triggered, this, &TLiveQueryForm::mnCopyRecClick);
-  connect(mnSaveField, &QAction::triggered, this, &TLiveQueryForm::mnSaveFieldClick);
-  connect(mnLoadField, &QAction::triggered, this, &TLiveQueryForm::mnLoadFieldClick);
-  connect(MenuGrid, &QMenu::aboutToShow, this, &TLiveQueryForm::MenuGridPopup);
+  CreateCommands();
+  connect(MenuGrid, &QMenu::aboutToShow, m_commands, &TCommandTable::Update);
   connect(DBGrid, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { MenuGrid->popup(DBGrid->viewport()->mapToGlobal(pos)); });
 
   connect(tbMemo, &QToolButton::clicked, this, &TLiveQueryForm::tbMemoClick);
   connect(tbClose, &QToolButton::clicked, this, &QDialog::close);
   connect(DBMemo, &QPlainTextEdit::textChanged, this, &TLiveQueryForm::DBMemoChange);
-
-  connect(actFirst, &QAction::triggered, this, [this] { Navigate(0); });
-  connect(actPrior, &QAction::triggered, this, [this] { Navigate(DBGrid->currentIndex().row() - 1); });
-  connect(actNext, &QAction::triggered, this, [this] { Navigate(DBGrid->currentIndex().row() + 1); });
-  connect(actLast, &QAction::triggered, this, [this] { Navigate(m_model ? m_model->rowCount() - 1 : 0); });
-  connect(actInsert, &QAction::triggered, this, [this] {
-    if (!m_model || !PostEdit()) return;
-    const int row = m_model->Insert(qMax(DBGrid->currentIndex().row(), 0));
-    if (row >= 0) DBGrid->setCurrentIndex(m_model->index(row, qMax(DBGrid->currentIndex().column(), 0)));
-    ShowRecNo();
-  });
-  connect(actDelete, &QAction::triggered, this, [this] {
-    const int row = DBGrid->currentIndex().row();
-    if (!m_model || row < 0) return;
-    if (platform::ui().message(this, windowTitle(), QStringLiteral("Удалить запись?"), QMessageBox::Question,
-                               QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
-      return;
-    Try([&] { m_model->Delete(row); });
-    ShowRecNo();
-  });
-  connect(actEdit, &QAction::triggered, this, [this] {
-    if (m_model) Try([&] { m_model->Edit(DBGrid->currentIndex().row()); });
-  });
-  connect(actPost, &QAction::triggered, this, [this] { PostEdit(); });
-  connect(actCancel, &QAction::triggered, this, [this] {
-    if (m_model) m_model->Cancel();
-  });
-  connect(actRefresh, &QAction::triggered, this, &TLiveQueryForm::Refresh);
-  UpdateActions();
 }
+
+void TLiveQueryForm::CreateCommands() {
+  // The navigator's buttons show a sign; the hint says what they do.
+  auto command = [](const char* name, const char* caption, const char* hint, std::function<void()> run,
+                    std::function<bool()> enabled) {
+    TCommand c;
+    c.name = name;
+    c.caption = QString::fromUtf8(caption);
+    c.hint = QString::fromUtf8(hint);
+    c.run = std::move(run);
+    c.enabled = std::move(enabled);
+    return c;
+  };
+  // What the navigator's rules read.
+  auto row = [this] { return m_model ? DBGrid->currentIndex().row() : -1; };
+  auto rows = [this] { return m_model ? m_model->rowCount() : 0; };
+  auto editable = [this] { return m_model && m_model->Editable(); };
+  auto browsing = [this] { return m_model && m_model->State() == TLiveModel::TState::Browse; };
+  std::vector<TCommand> all;
+  all.push_back(command(
+      "actFirst", "|◄", "Первая запись", [this] { Navigate(0); }, [=] { return rows() > 0 && row() > 0; }));
+  all.push_back(command(
+      "actPrior", "◄", "Предыдущая запись", [this] { Navigate(DBGrid->currentIndex().row() - 1); },
+      [=] { return rows() > 0 && row() > 0; }));
+  all.push_back(command(
+      "actNext", "►", "Следующая запись", [this] { Navigate(DBGrid->currentIndex().row() + 1); },
+      [=] { return rows() > 0 && row() < rows() - 1; }));
+  all.push_back(command(
+      "actLast", "►|", "Последняя запись", [this] { Navigate(m_model ? m_model->rowCount() - 1 : 0); },
+      [=] { return rows() > 0 && row() < rows() - 1; }));
+  all.push_back(command(
+      "actInsert", "+", "Вставить запись",
+      [this] {
+        if (!m_model || !PostEdit()) return;
+        const int at = m_model->Insert(qMax(DBGrid->currentIndex().row(), 0));
+        if (at >= 0) DBGrid->setCurrentIndex(m_model->index(at, qMax(DBGrid->currentIndex().column(), 0)));
+        ShowRecNo();
+      },
+      editable));
+  all.push_back(command(
+      "actDelete", "−", "Удалить запись",
+      [this] {
+        const int at = DBGrid->currentIndex().row();
+        if (!m_model || at < 0) return;
+        if (platform::ui().message(this, windowTitle(), QStringLiteral("Удалить запись?"), QMessageBox::Question,
+                                   QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+          return;
+        Try([&] { m_model->Delete(at); });
+        ShowRecNo();
+      },
+      [=] { return editable() && rows() > 0; }));
+  all.push_back(command(
+      "actEdit", "▲", "Редактировать запись",
+      [this] {
+        if (m_model) Try([&] { m_model->Edit(DBGrid->currentIndex().row()); });
+      },
+      [=] { return editable() && browsing() && rows() > 0; }));
+  all.push_back(command(
+      "actPost", "✓", "Сохранить изменения", [this] { PostEdit(); }, [=] { return editable() && !browsing(); }));
+  all.push_back(command(
+      "actCancel", "✗", "Отменить изменения",
+      [this] {
+        if (m_model) m_model->Cancel();
+      },
+      [=] { return editable() && !browsing(); }));
+  all.push_back(command(
+      "actRefresh", "↻", "Обновить данные", [this] { Refresh(); }, [this] { return m_model != nullptr; }));
+  // Ctrl+Ins is the grid's key, named in the item only.
+  all.push_back(command(
+      "mnCopyRec", "Копировать запись\tCtrl+Ins", "", [this] { mnCopyRecClick(); },
+      [this] { return CanCopyRecord(); }));
+  all.push_back(command(
+      "mnSaveField", "Сохранить в файл", "", [this] { mnSaveFieldClick(); }, [this] { return CanSaveField(); }));
+  all.push_back(command(
+      "mnLoadField", "Загрузить из файла", "", [this] { mnLoadFieldClick(); }, [this] { return CanLoadField(); }));
+  m_commands = new TCommandTable(this, QStringLiteral("livequery"));
+  m_commands->Add(std::move(all));
+  for (QAction* a : m_commands->Actions())
+    (a->objectName().startsWith(QLatin1String("mn")) ? static_cast<QWidget*>(MenuGrid) : DBNavigator1)->addAction(a);
+}
+
+TCommandTable& TLiveQueryForm::Commands() { return *m_commands; }
 
 bool TLiveQueryForm::Try(const std::function<void()>& call) {
   try {
@@ -332,15 +360,15 @@ void TLiveQueryForm::Open(const QString& SQL) {
   m_model = new TLiveModel(m_connection.DB, std::move(rows.Set), rows.Columns, table, this);
   DBGrid->setModel(m_model);
   connect(m_model, &TLiveModel::StateChanged, this, [this] {
-    UpdateActions();
+    m_commands->Update();
     ShowRecNo();
     DBGrid->viewport()->update();
   });
-  connect(DBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UpdateActions(); });
+  connect(DBGrid->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { m_commands->Update(); });
   SizeColumns();
   if (m_model->rowCount() > 0) DBGrid->setCurrentIndex(m_model->index(0, 0));
   lbRecNo->setToolTip(table.readOnlyReason);
-  UpdateActions();
+  m_commands->Update();
   ShowRecNo();
 }
 
@@ -395,24 +423,6 @@ bool TLiveQueryForm::PostEdit() {
   });
 }
 
-void TLiveQueryForm::UpdateActions() {
-  const bool open = m_model != nullptr;
-  const int row = open ? DBGrid->currentIndex().row() : -1;
-  const int rows = open ? m_model->rowCount() : 0;
-  const bool browsing = open && m_model->State() == TLiveModel::TState::Browse;
-  const bool editable = open && m_model->Editable();
-  actFirst->setEnabled(rows > 0 && row > 0);
-  actPrior->setEnabled(rows > 0 && row > 0);
-  actNext->setEnabled(rows > 0 && row < rows - 1);
-  actLast->setEnabled(rows > 0 && row < rows - 1);
-  actInsert->setEnabled(editable);
-  actDelete->setEnabled(editable && rows > 0);
-  actEdit->setEnabled(editable && browsing && rows > 0);
-  actPost->setEnabled(editable && !browsing);
-  actCancel->setEnabled(editable && !browsing);
-  actRefresh->setEnabled(open);
-}
-
 void TLiveQueryForm::ShowRecNo() { lbRecNo->setText(recNoText(m_model, DBGrid->currentIndex().row())); }
 
 void TLiveQueryForm::tbMemoClick() { ShowMemo(); }
@@ -453,13 +463,20 @@ void TLiveQueryForm::DBMemoChange() {
   Try([&] { m_model->SetValue(row, m_memoColumn, m_model->TypedValue(m_memoColumn, DBMemo->toPlainText())); });
 }
 
-void TLiveQueryForm::MenuGridPopup() {
+bool TLiveQueryForm::CanCopyRecord() const {
+  return m_model && DBGrid->currentIndex().isValid() && m_model->rowCount() > 0 && m_model->Editable();
+}
+
+bool TLiveQueryForm::CanSaveField() const {
   const QModelIndex at = DBGrid->currentIndex();
-  const bool onRecord = m_model && at.isValid() && m_model->rowCount() > 0;
-  const bool large = onRecord && m_model->IsLargeObject(at.column());
-  mnCopyRec->setEnabled(onRecord && m_model->Editable());
-  mnSaveField->setEnabled(large && m_model->State() != TLiveModel::TState::Insert);
-  mnLoadField->setEnabled(large && m_model->State() != TLiveModel::TState::Browse && m_model->Writable(at.column()));
+  return m_model && at.isValid() && m_model->rowCount() > 0 && m_model->IsLargeObject(at.column()) &&
+         m_model->State() != TLiveModel::TState::Insert;
+}
+
+bool TLiveQueryForm::CanLoadField() const {
+  const QModelIndex at = DBGrid->currentIndex();
+  return m_model && at.isValid() && m_model->rowCount() > 0 && m_model->IsLargeObject(at.column()) &&
+         m_model->State() != TLiveModel::TState::Browse && m_model->Writable(at.column());
 }
 
 void TLiveQueryForm::mnCopyRecClick() {

@@ -9,13 +9,13 @@
 #include <atomic>
 #include <functional>
 
-class QAction;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
 class QToolButton;
+class TCommandTable;
 class TConnectionService;
 class TLiveModel;
 class TLiveQueryForm;
@@ -50,17 +50,11 @@ public:
   // so far stay, still editable).
   void Open(const QString& SQL);
 
+  // Its commands (section "livequery" of the keys file): the navigator's buttons and the
+  // grid's menu, none with a key of its own; the grid's keys are TLiveGrid's.
+  TCommandTable& Commands();
+
   QToolBar* DBNavigator1 = nullptr;
-  QAction* actFirst = nullptr;
-  QAction* actPrior = nullptr;
-  QAction* actNext = nullptr;
-  QAction* actLast = nullptr;
-  QAction* actInsert = nullptr;
-  QAction* actDelete = nullptr;
-  QAction* actEdit = nullptr;
-  QAction* actPost = nullptr;
-  QAction* actCancel = nullptr;
-  QAction* actRefresh = nullptr;
   QLabel* lbRecNo = nullptr;
   QToolBar* ToolBar = nullptr;
   QToolButton* tbMemo = nullptr;
@@ -69,19 +63,12 @@ public:
   QPlainTextEdit* DBMemo = nullptr;
   TLiveGrid* DBGrid = nullptr;
   QMenu* MenuGrid = nullptr;
-  QAction* mnCopyRec = nullptr;
-  QAction* mnSaveField = nullptr;
-  QAction* mnLoadField = nullptr;
 
   TLiveModel* Model() const { return m_model; }
   void ShowRecNo();
   void ShowMemo();
   // Posts the edited row; false (after showing the server's error) when it was refused.
   bool PostEdit();
-  void MenuGridPopup();
-  void mnCopyRecClick();
-  void mnSaveFieldClick();
-  void mnLoadFieldClick();
   void tbMemoClick();
   void DBGridColEnter();
 
@@ -93,7 +80,14 @@ protected:
 private:
   friend class TLiveGrid;
   void CreateComponents();
-  void UpdateActions();
+  void CreateCommands();
+  void mnCopyRecClick();
+  void mnSaveFieldClick();
+  void mnLoadFieldClick();
+  // What the grid's menu items may do at the current cell.
+  bool CanCopyRecord() const;
+  bool CanSaveField() const;
+  bool CanLoadField() const;
   void BindMemo();
   void DBMemoChange();
   void Navigate(int row);
@@ -103,6 +97,7 @@ private:
   bool Try(const std::function<void()>& call);
 
   TConnectionService& m_connection;
+  TCommandTable* m_commands = nullptr;
   QString m_sql;
   TLiveModel* m_model = nullptr;
   int m_memoColumn = -1;

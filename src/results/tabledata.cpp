@@ -19,7 +19,7 @@
 #include <functional>
 
 #include "common/background.h"
-#include "common/uiutils.h"
+#include "common/commands.h"
 #include "common/utils.h"
 #include "connection/connectionservice.h"
 #include "db/cursor.h"
@@ -37,8 +37,6 @@ constexpr int kMemoHeight = 116;
 // The memo lays out its text as one block; beyond this a huge value would hold the window
 // up for seconds each time the row changes. The file command saves the whole value.
 constexpr qsizetype kMemoChars = 1 << 20;
-// The property that marks the list menu's items of this side, with their place in it.
-constexpr char kTableItem[] = "tableItem";
 
 // Runs aside: the rows of the statement's first result set, at most kRows, each value as the
 // server sent it (texts are not trimmed: the memo and the file show them whole).
@@ -180,8 +178,6 @@ void TTableData::CreateControls() {
 
   MenuGrid = new QMenu(this);
   MenuGrid->setObjectName(QStringLiteral("MenuGrid"));
-  mnSaveField = makeItem(MenuGrid, "mnSaveField", QStringLiteral("Сохранить в файл"));
-  connect(mnSaveField, &QAction::triggered, this, &TTableData::mnSaveFieldClick);
   DBGrid->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(DBGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     MenuGridPopup();
@@ -200,17 +196,6 @@ void TTableData::CreateControls() {
   DataPanel->setTextInteractionFlags(Qt::TextSelectableByMouse);
   DataPanel->setContentsMargins(4, 2, 4, 2);
   layout->addWidget(DataPanel);
-
-  // Esc anywhere in the window while rows come: the user gave up waiting for them.
-  actStopFetch = new QAction(this);
-  actStopFetch->setObjectName(QStringLiteral("actStopFetch"));
-  actStopFetch->setShortcut(QKeySequence(Qt::Key_Escape));
-  actStopFetch->setShortcutContext(Qt::WindowShortcut);
-  actStopFetch->setEnabled(false);
-  addAction(actStopFetch);
-  connect(actStopFetch, &QAction::triggered, this, [this] {
-    if (m_loading) m_connection.DB.cancel();
-  });
 }
 
 void TTableData::Unbind() {
@@ -283,7 +268,7 @@ void TTableData::Load(const Request& request) {
   {
     platform::CursorGuard wait(platform::CursorGuard::Sql);
     m_loading = true;
-    actStopFetch->setEnabled(true);
+    if (m_commands) m_commands->Update();
     try {
       THeldSet* rows = set.get();
       RunAside([&db, &sql, rows, &columns] { FetchRows(db, sql, *rows, columns); },
@@ -299,7 +284,7 @@ void TTableData::Load(const Request& request) {
     }
     if (!self) return;
     m_loading = false;
-    actStopFetch->setEnabled(false);
+    if (m_commands) m_commands->Update();
   }
   // A fetch given up for another request, or stopped by the user, leaves the side empty
   // without a word; an error of the server is reported and leaves it empty too.
@@ -410,8 +395,7 @@ bool TTableData::LongColumn(int column) const {
 }
 
 void TTableData::MenuGridPopup() {
-  const QModelIndex current = DBGrid->currentIndex();
-  mnSaveField->setEnabled(m_model && current.isValid() && LongColumn(current.column()));
+  if (m_commands) m_commands->Update();
 }
 
 void TTableData::mnSaveFieldClick() {
@@ -436,52 +420,64 @@ void TTableData::mnSaveFieldClick() {
   }
 }
 
-void TTableData::FillTableMenu(QMenu* menu) {
+void TTableData::AddCommands(TCommandTable& table, QMenu* tableMenu) {
+  m_commands = &table;
   using Item = db::Dialect::TableInfo;
-  struct Entry {
-    const char* name;
-    const char* caption;
-    std::function<void()> run;
+  auto command = [](const char* name, const char* caption, std::function<void()> run, std::function<bool()> enabled) {
+    TCommand c;
+    c.name = name;
+    c.caption = QString::fromUtf8(caption);
+    c.run = std::move(run);
+    c.enabled = std::move(enabled);
+    return c;
   };
-  const Entry entries[] = {
-      {"mnSPColumns", "sp_columns", [this] { RunInfo(Item::Columns); }},
-      {"mnSPIndex", "sp_helpindex", [this] { RunInfo(Item::Indexes); }},
-      {"mnSPTrigger", "sp_helptrigger", [this] { RunInfo(Item::Triggers); }},
-      {"mnSPTablePrivileges", "sp_table_privileges", [this] { RunInfo(Item::Privileges); }},
-      {"mnSPSpaceUsed", "sp_spaceused", [this] { RunInfo(Item::SpaceUsed); }},
-      {"mnSPHelp", "sp_help", [this] { RunInfo(Item::Help); }},
-      {"mnSysTables", "sys.tables", [this] { RunInfo(Item::CatalogueRow); }},
-      {"mnSelect", "select <...> from", [this] { mnSelectClick(); }},
-      {"mnDefinition", "Показать определение", [this] { mnDefinitionClick(); }},
+  auto info = [&](const char* name, const char* caption, Item item) {
+    return command(
+        name, caption, [this, item] { RunInfo(item); }, [this, item] { return TableItemOn(item); });
   };
-  int index = 0;
-  for (const Entry& e : entries) {
-    QAction* a = makeItem(menu, e.name, QString::fromUtf8(e.caption));
-    a->setProperty(kTableItem, index++);
-    connect(a, &QAction::triggered, this, e.run);
-  }
+  std::vector<TCommand> items;
+  items.push_back(info("mnSPColumns", "sp_columns", Item::Columns));
+  items.push_back(info("mnSPIndex", "sp_helpindex", Item::Indexes));
+  items.push_back(info("mnSPTrigger", "sp_helptrigger", Item::Triggers));
+  items.push_back(info("mnSPTablePrivileges", "sp_table_privileges", Item::Privileges));
+  items.push_back(info("mnSPSpaceUsed", "sp_spaceused", Item::SpaceUsed));
+  items.push_back(info("mnSPHelp", "sp_help", Item::Help));
+  items.push_back(info("mnSysTables", "sys.tables", Item::CatalogueRow));
+  items.push_back(command(
+      "mnSelect", "select <...> from", [this] { mnSelectClick(); }, [this] { return m_menuTable && !m_loading; }));
+  items.push_back(command(
+      "mnDefinition", "Показать определение", [this] { mnDefinitionClick(); },
+      [this] { return m_menuTable && !m_loading && m_menuTable->IsView; }));
+  for (TCommand& c : items) tableMenu->addAction(table.Add(std::move(c)));
+
+  MenuGrid->addAction(table.Add(command(
+      "mnSaveField", "Сохранить в файл", [this] { mnSaveFieldClick(); },
+      [this] {
+        const QModelIndex current = DBGrid->currentIndex();
+        return m_model && current.isValid() && LongColumn(current.column());
+      })));
+  // Esc anywhere in the window while rows come: the user gave up waiting for them.
+  TCommand stop = command(
+      "actStopFetch", "",
+      [this] {
+        if (m_loading) m_connection.DB.cancel();
+      },
+      [this] { return m_loading; });
+  stop.key = QKeySequence(Qt::Key_Escape);
+  stop.in = this;
+  table.Add(std::move(stop));
 }
 
-void TTableData::UpdateTableMenu(QMenu* menu, const TTableRef* focused) {
+void TTableData::SetMenuTable(const TTableRef* focused) {
   m_menuTable = focused ? std::optional<TTableRef>(*focused) : std::nullopt;
-  const db::Dialect& dialect = m_connection.DB.dialect();
-  using Item = db::Dialect::TableInfo;
-  static constexpr Item kItems[] = {Item::Columns,   Item::Indexes, Item::Triggers,    Item::Privileges,
-                                    Item::SpaceUsed, Item::Help,    Item::CatalogueRow};
-  for (QAction* a : menu->actions()) {
-    const QVariant item = a->property(kTableItem);
-    if (!item.isValid()) continue;
-    const qsizetype i = item.toInt();
-    bool on = focused && !m_loading;
-    if (on && i < qsizetype(std::size(kItems))) {
-      const Item item = kItems[i];
-      on = !dialect.tableInfoQuery(item, focused->Owner, focused->Name, focused->ObjectID).isEmpty() &&
-           (item != Item::CatalogueRow || !focused->IsView);
-    } else if (on && a->objectName() == QLatin1String("mnDefinition")) {
-      on = focused->IsView;
-    }
-    a->setEnabled(on);
-  }
+  if (m_commands) m_commands->Update();
+}
+
+bool TTableData::TableItemOn(db::Dialect::TableInfo item) const {
+  if (!m_menuTable || m_loading) return false;
+  const TTableRef& t = *m_menuTable;
+  return !m_connection.DB.dialect().tableInfoQuery(item, t.Owner, t.Name, t.ObjectID).isEmpty() &&
+         (item != db::Dialect::TableInfo::CatalogueRow || !t.IsView);
 }
 
 void TTableData::RunSPProc(const QString& sql) {

@@ -11,12 +11,12 @@
 
 #include "db/dialect.h"
 
-class QAction;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
 class QToolButton;
+class TCommandTable;
 class TConnectionService;
 class TResultModel;
 
@@ -57,11 +57,14 @@ public:
   // Empties the data side (the list's filter hid the table shown).
   void Clear();
 
-  // Adds the information items to the list's context menu; UpdateTableMenu enables them for
-  // the focused table (null: all disabled). The items' statements open query windows through
-  // RunRequested and DefinitionShown.
-  void FillTableMenu(QMenu* menu);
-  void UpdateTableMenu(QMenu* menu, const TTableRef* focused);
+  // Adds the data side's commands to its window's table: the information items go into the
+  // list's context menu (tableMenu), "Сохранить в файл" into the grid's, and Esc stops a
+  // fetch. The items' statements open query windows through RunRequested and
+  // DefinitionShown.
+  void AddCommands(TCommandTable& table, QMenu* tableMenu);
+  // The entry the list's menu is about to open for (null: none), which its items' rules and
+  // statements read.
+  void SetMenuTable(const TTableRef* focused);
 
   // Whether rows are being fetched now (the fetch runs aside; Esc stops it).
   bool Loading() const { return m_loading; }
@@ -70,9 +73,8 @@ public:
   // The column the memo is bound to, -1 when unbound.
   int MemoColumn() const { return m_memoColumn; }
 
-  // The grid's context menu as it is about to open (MenuGridPopup), and its one command.
+  // The grid's context menu as it is about to open: its one item is set for the cell.
   void MenuGridPopup();
-  void mnSaveFieldClick();
 
   TDataGrid* DBGrid = nullptr;
   QPlainTextEdit* DBMemo = nullptr;
@@ -83,9 +85,6 @@ public:
   QToolButton* btnClose = nullptr;
   QToolButton* btnMemo = nullptr;
   QMenu* MenuGrid = nullptr;
-  QAction* mnSaveField = nullptr;
-  // Esc while rows are being fetched.
-  QAction* actStopFetch = nullptr;
 
 signals:
   // A new query window is to hold the statement and run it.
@@ -114,11 +113,15 @@ private:
   // The focused entry's statement for a menu item, to a new query window.
   void RunSPProc(const QString& sql);
   void RunInfo(db::Dialect::TableInfo item);
+  void mnSaveFieldClick();
+  // Whether the information item has a statement for the entry the menu is open for.
+  bool TableItemOn(db::Dialect::TableInfo item) const;
   void mnSelectClick();
   void mnDefinitionClick();
   bool LongColumn(int column) const;
 
   TConnectionService& m_connection;
+  TCommandTable* m_commands = nullptr;
   TResultModel* m_model = nullptr;
   QList<int> m_types;
   QList<qint64> m_sizes;

@@ -1,6 +1,5 @@
 #include "tables/tableform.h"
 
-#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +12,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/catalogueload.h"
+#include "common/commands.h"
 #include "common/statuspanels.h"
 #include "tables/tabletreemodel.h"
 #include "tables/tableview.h"
@@ -28,19 +28,7 @@ TTableForm::TTableForm(TCatalogueLoad& load, TConnectionService& connection, QWi
   CreateControls();
   SetupTableVT();
 
-  // The window's keys, wherever the focus is inside it.
-  actClose = new QAction(this);
-  actClose->setObjectName(QStringLiteral("actClose"));
-  actClose->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Escape));
-  actRefresh = new QAction(this);
-  actRefresh->setObjectName(QStringLiteral("actRefresh"));
-  actRefresh->setShortcut(QKeySequence(Qt::Key_F5));
-  for (QAction* a : {actClose, actRefresh}) {
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(a);
-  }
-  connect(actClose, &QAction::triggered, this, &QWidget::hide);
-  connect(actRefresh, &QAction::triggered, TableData, &TTableData::Refresh);
+  CreateCommands();
 
   connect(TableData, &TTableData::CloseRequested, this, &QWidget::hide);
   connect(TableData, &TTableData::RunRequested, this, &TTableForm::RunRequested);
@@ -50,6 +38,27 @@ TTableForm::TTableForm(TCatalogueLoad& load, TConnectionService& connection, QWi
   connect(&load, &TCatalogueLoad::TablesLoaded, this, &TTableForm::LoadTblList);
   ShowStatusBarInfo();
 }
+
+void TTableForm::CreateCommands() {
+  // The window's keys, wherever the focus is inside it.
+  auto command = [this](const char* name, QKeySequence key, std::function<void()> run) {
+    TCommand c;
+    c.name = name;
+    c.key = key;
+    c.run = std::move(run);
+    c.context = Qt::WidgetWithChildrenShortcut;
+    c.in = this;
+    return c;
+  };
+  std::vector<TCommand> all;
+  all.push_back(command("actClose", QKeySequence(Qt::SHIFT | Qt::Key_Escape), [this] { hide(); }));
+  all.push_back(command("actRefresh", QKeySequence(Qt::Key_F5), [this] { TableData->Refresh(); }));
+  m_commands = new TCommandTable(this, QStringLiteral("tables"));
+  m_commands->Add(std::move(all));
+  TableData->AddCommands(*m_commands, MenuTable);
+}
+
+TCommandTable& TTableForm::Commands() { return *m_commands; }
 
 TTableForm::~TTableForm() {
   // The list belongs to the catalogue, which may be gone before the widgets are.
@@ -123,8 +132,7 @@ void TTableForm::SetupTableVT() {
 
   MenuTable = new QMenu(this);
   MenuTable->setObjectName(QStringLiteral("MenuTable"));
-  TableData->FillTableMenu(MenuTable);
-  connect(MenuTable, &QMenu::aboutToShow, this, [this] { TableData->UpdateTableMenu(MenuTable, FocusedRef()); });
+  connect(MenuTable, &QMenu::aboutToShow, this, [this] { TableData->SetMenuTable(FocusedRef()); });
   TableVT->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(TableVT, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) { MenuTable->popup(TableVT->viewport()->mapToGlobal(p)); });

@@ -8,13 +8,13 @@
 
 #include "results/tabledata.h"
 
-class QAction;
 class QComboBox;
 class QMenu;
 class QSplitter;
 class StatusPanels;
 class TCatalogue;
 class TCatalogueLoad;
+class TCommandTable;
 class TConnectionService;
 class TMaskEdit;
 class TTableInfo;
@@ -38,9 +38,11 @@ public:
   QSplitter* Splitter = nullptr;
   TTableData* TableData = nullptr;
   QMenu* MenuTable = nullptr;
-  // The window's keys: Shift+Esc hides it, F5 reloads the focused entry's data.
-  QAction* actClose = nullptr;
-  QAction* actRefresh = nullptr;
+
+  // Its commands (section "tables" of the keys file): Shift+Esc hides it, F5 reloads the
+  // focused entry's data, Esc stops a fetch; the list's menu items have no key. The tree's
+  // keys are TTableVT's, the grid's TDataGrid's.
+  TCommandTable& Commands();
 
   // Empties the tree (and its sort column), the owner box and the data side, and closes.
   void ClearContent();
@@ -74,11 +76,13 @@ private:
   // After the catalogue load read the list: the tree's rows, the owner box, the status.
   void LoadTblList();
   void CreateControls();
+  void CreateCommands();
   void SetupTableVT();
   void TableVTChange(const QModelIndex& current);
   // The focused entry as the data side knows it; null without one.
   const TTableRef* FocusedRef();
 
+  TCommandTable* m_commands = nullptr;
   TTableRef m_ref;
   // The entry whose data the data side shows.
   const TTableInfo* m_shown = nullptr;

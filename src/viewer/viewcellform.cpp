@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "common/commands.h"
 #include "common/textmatch.h"
 #include "platform/cursorguard.h"
 #include "platform/regularfile.h"
@@ -105,42 +106,49 @@ TViewCellForm::TViewCellForm(QWidget* parent)
     lexer->setFont(memoFont());
   }
 
-  auto action = [this](QStyle::StandardPixmap icon, const QString& caption, const QString& hint,
-                       QList<QKeySequence> keys, void (TViewCellForm::*handler)()) {
-    auto* a = new QAction(style()->standardIcon(icon), caption, this);
-    a->setToolTip(hint);
-    a->setShortcuts(keys);
-    a->setShortcutContext(Qt::WindowShortcut);
-    addAction(a);
-    if (handler) connect(a, &QAction::triggered, this, handler);
-    return a;
+  auto command = [this](const char* name, QStyle::StandardPixmap icon, const QString& caption, const QString& hint,
+                        QKeySequence key, std::function<void()> run) {
+    TCommand c;
+    c.name = name;
+    c.icon = style()->standardIcon(icon);
+    c.caption = caption;
+    c.hint = hint;
+    c.key = key;
+    c.run = std::move(run);
+    return c;
   };
-  tbCopy = action(QStyle::SP_FileDialogContentsView, QStringLiteral("Скопировать"),
-                  QStringLiteral("Выделить и скопировать всё"), {}, &TViewCellForm::tbCopyClick);
-  tbSave = action(QStyle::SP_DialogSaveButton, QStringLiteral("Сохранить"), QStringLiteral("Сохранить в файл (Ctrl+S)"),
-                  {QKeySequence(Qt::CTRL | Qt::Key_S)}, &TViewCellForm::tbSaveClick);
-  tbFind = action(QStyle::SP_FileDialogDetailedView, QStringLiteral("Поиск"), QStringLiteral("Поиск (Ctrl+F)"),
-                  {QKeySequence(Qt::CTRL | Qt::Key_F)}, &TViewCellForm::StartSearch);
-  tbXML = action(QStyle::SP_FileDialogListView, QStringLiteral("Форматировать XML"),
-                 QStringLiteral("Форматировать XML (Ctrl+1)"), {QKeySequence(Qt::CTRL | Qt::Key_1)},
-                 &TViewCellForm::tbXMLClick);
-  tbJSON = action(QStyle::SP_FileDialogInfoView, QStringLiteral("Форматировать JSON"),
-                  QStringLiteral("Форматировать JSON (Ctrl+2)"), {QKeySequence(Qt::CTRL | Qt::Key_2)},
-                  &TViewCellForm::tbJSONClick);
+  std::vector<TCommand> all;
+  all.push_back(command("tbCopy", QStyle::SP_FileDialogContentsView, QStringLiteral("Скопировать"),
+                        QStringLiteral("Выделить и скопировать всё"), {}, [this] { tbCopyClick(); }));
+  all.push_back(command("tbSave", QStyle::SP_DialogSaveButton, QStringLiteral("Сохранить"),
+                        QStringLiteral("Сохранить в файл (Ctrl+S)"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                        [this] { tbSaveClick(); }));
+  all.push_back(command("tbFind", QStyle::SP_FileDialogDetailedView, QStringLiteral("Поиск"),
+                        QStringLiteral("Поиск (Ctrl+F)"), QKeySequence(Qt::CTRL | Qt::Key_F),
+                        [this] { StartSearch(); }));
+  all.push_back(command("tbXML", QStyle::SP_FileDialogListView, QStringLiteral("Форматировать XML"),
+                        QStringLiteral("Форматировать XML (Ctrl+1)"), QKeySequence(Qt::CTRL | Qt::Key_1),
+                        [this] { tbXMLClick(); }));
+  all.push_back(command("tbJSON", QStyle::SP_FileDialogInfoView, QStringLiteral("Форматировать JSON"),
+                        QStringLiteral("Форматировать JSON (Ctrl+2)"), QKeySequence(Qt::CTRL | Qt::Key_2),
+                        [this] { tbJSONClick(); }));
   // Enter never edits the read-only text: it closes, as Esc does.
-  tbClose = action(QStyle::SP_DialogCloseButton, QStringLiteral("Закрыть"), QStringLiteral("Закрыть"),
-                   {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)}, nullptr);
-  connect(tbClose, &QAction::triggered, this, &QWidget::close);
-  for (QAction* a : {tbCopy, tbSave, tbFind, tbXML, tbJSON, tbClose}) ToolBar->addAction(a);
-  actFindNext =
-      action(QStyle::SP_ArrowDown, QStringLiteral("Найти далее"), QString(), {QKeySequence(Qt::Key_F3)}, nullptr);
-  connect(actFindNext, &QAction::triggered, this, [this] { FindStr(false); });
-  actFindPrevious = action(QStyle::SP_ArrowUp, QStringLiteral("Найти назад"), QString(),
-                           {QKeySequence(Qt::SHIFT | Qt::Key_F3)}, nullptr);
-  connect(actFindPrevious, &QAction::triggered, this, [this] { FindStr(true); });
+  all.push_back(command("tbClose", QStyle::SP_DialogCloseButton, QStringLiteral("Закрыть"), QStringLiteral("Закрыть"),
+                        QKeySequence(Qt::Key_Return), [this] { close(); }));
+  all.back().moreKeys = {QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Escape)};
+  all.push_back(command("actFindNext", QStyle::SP_ArrowDown, QStringLiteral("Найти далее"), QString(),
+                        QKeySequence(Qt::Key_F3), [this] { FindStr(false); }));
+  all.push_back(command("actFindPrevious", QStyle::SP_ArrowUp, QStringLiteral("Найти назад"), QString(),
+                        QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { FindStr(true); }));
+  m_commands = new TCommandTable(this, QStringLiteral("viewer"));
+  m_commands->Add(std::move(all));
+  for (const char16_t* name : {u"tbCopy", u"tbSave", u"tbFind", u"tbXML", u"tbJSON", u"tbClose"})
+    ToolBar->addAction(m_commands->Action(name));
 }
 
 TViewCellForm::~TViewCellForm() = default;
+
+TCommandTable& TViewCellForm::Commands() { return *m_commands; }
 
 void TViewCellForm::ShowCell(const QString& caption, const QString& typeDescr, const QString& text) {
   RestoreMemoProp();

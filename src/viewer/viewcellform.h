@@ -7,12 +7,12 @@
 
 #include <memory>
 
-class QAction;
 class QStatusBar;
 class QsciLexerJSON;
 class QsciLexerXML;
 class QsciScintilla;
 class QToolBar;
+class TCommandTable;
 class TextMatcher;
 
 class TViewCellForm : public QWidget {
@@ -25,14 +25,10 @@ public:
   QsciScintilla* Memo;
   // Says why a value could not be laid out as XML.
   QStatusBar* StatusBar;
-  QAction* tbCopy;
-  QAction* tbSave;
-  QAction* tbFind;
-  QAction* tbXML;
-  QAction* tbJSON;
-  QAction* tbClose;
-  QAction* actFindNext;
-  QAction* actFindPrevious;
+  // Its commands (section "viewer" of the keys file): the tool bar's copy, save (Ctrl+S),
+  // search (Ctrl+F), XML (Ctrl+1), JSON (Ctrl+2) and close (Enter, Esc); F3 and Shift+F3
+  // find the next and the previous match.
+  TCommandTable& Commands();
 
   // What an opener does: forgets the last value, shows "caption (typeDescr)" and the text,
   // and brings the viewer up. A null value is the empty text.
@@ -46,21 +42,21 @@ public:
   // The editor's whole text.
   QString Text() const;
 
+protected:
+  void closeEvent(QCloseEvent* e) override;
+
+private:
   void tbCopyClick();
   void tbSaveClick();
   void tbXMLClick();
   void tbJSONClick();
   void StartSearch();
   void FindStr(bool Back);
-
-protected:
-  void closeEvent(QCloseEvent* e) override;
-
-private:
   void SetMemoText(const QString& text);
   void ApplyMemoFont();
   void HighlightMatches();
 
+  TCommandTable* m_commands;
   QString m_searchStr;
   std::unique_ptr<TextMatcher> m_matcher;
   QsciLexerXML* m_xml;

@@ -5,7 +5,11 @@
 #include <QtTest>
 
 #include "app/helpform.h"
+#include "app/helppage.h"
 #include "app/mainform.h"
+#include "app/startkeys.h"
+#include "common/commands.h"
+#include "common/userkeys.h"
 #include "platform/settings.h"
 #include "scriptedui.h"
 #include "testenv.h"
@@ -126,6 +130,40 @@ const QList<Section> kSections = {
       {"Shift+Esc", "Закрыть окно"}}},
 };
 
+// The page's text blocks as the window renders them.
+QStringList renderedBlocks(const QTextDocument* doc) {
+  QStringList blocks;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    // Line breaks in the source become spaces; the page's no-break spaces stay as they are.
+    static const QRegularExpression blanks("[ \\t\\r\\n]+");
+    const QString text = b.text().replace(blanks, " ").trimmed();
+    if (!text.isEmpty()) blocks << text;
+  }
+  return blocks;
+}
+
+// A row whose key the user changed: its section, its description, the key it shows.
+struct Rebound {
+  const char* title;
+  const char* text;
+  const char* key;
+};
+
+// The blocks the page renders, with the rebound rows' keys.
+QStringList expectedBlocks(const QList<Rebound>& rebound = {}) {
+  QStringList expected{"Горячие клавиши"};
+  for (const Section& s : kSections) {
+    expected << QString::fromUtf8(s.title);
+    for (const Row& r : s.rows) {
+      QString key = QString::fromUtf8(r.key);
+      for (const Rebound& b : rebound)
+        if (qstrcmp(b.title, s.title) == 0 && qstrcmp(b.text, r.text) == 0) key = QString::fromUtf8(b.key);
+      expected << key << QString::fromUtf8(r.text);
+    }
+  }
+  return expected;
+}
+
 } // namespace
 
 class TestHelpForm : public QObject {
@@ -150,23 +188,48 @@ private slots:
   // Every row appears in the rendered page, as its own two cells, in page order.
   void renderedPageInOrder() {
     THelpForm form;
-    QTextDocument* doc = form.Browser->document();
-    QStringList blocks;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-      // Line breaks in the source become spaces; the page's no-break spaces stay as they are.
-      static const QRegularExpression blanks("[ \\t\\r\\n]+");
-      const QString text = b.text().replace(blanks, " ").trimmed();
-      if (!text.isEmpty()) blocks << text;
-    }
-    QStringList expected{"Горячие клавиши"};
-    for (const Section& s : kSections) {
-      expected << QString::fromUtf8(s.title);
-      for (const Row& r : s.rows) {
-        expected << QString::fromUtf8(r.key);
-        expected << QString::fromUtf8(r.text);
-      }
-    }
-    QCOMPARE(blocks, expected);
+    QCOMPARE(renderedBlocks(form.Browser->document()), expectedBlocks());
+  }
+
+  // F1 shows the keys in force: the key cell of each command the user rebound shows the
+  // user's key ("—" for none), and only there, however the keys are swapped; without a keys
+  // file the page is the stored one.
+  void pageShowsTheKeysInForce() {
+    const QString page = THelpForm::PageText();
+    TUserKeys none = TUserKeys::Read(testenv::tempPath("no-keys.ini"), KeySections());
+    QCOMPARE(PageWithKeys(page, &none), page);
+
+    TUserKeys keys = TUserKeys::Parse(
+        "[main]\nactConnect = Ctrl+N\nactNew = Ctrl+D\nactShowAllWnd =\n"
+        "[catalogue]\nmnReloadInfo = Shift+F5\n"
+        "[query]\nactSQLExecute = F9\n[tables]\nactClose = Ctrl+W\n",
+        "keys.ini", KeySections());
+    ScriptedUi ui;
+    TMainForm f;
+    UseUserKeys(f, keys);
+    // The query window's and the tables window's commands of those rows, as their tables
+    // name them.
+    QWidget query, tables;
+    TCommandTable queryTable(&query, "query"), tablesTable(&tables, "tables");
+    queryTable.Add(TCommand{.name = "actSQLExecute", .caption = "Выполнить", .key = QKeySequence("Ctrl+E")});
+    tablesTable.Add(TCommand{.name = "actClose", .caption = "Закрыть", .key = QKeySequence("Shift+Esc")});
+    keys.Apply(queryTable);
+    keys.Apply(tablesTable);
+    QVERIFY(ui.boxes.isEmpty());
+
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    ui.onDialog = [](QDialog*) { return int(QDialog::Accepted); };
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_F1);
+    QCOMPARE(ui.dialogs, 1);
+    QCOMPARE(renderedBlocks(f.HelpForm->Browser->document()),
+             expectedBlocks({{"Общие", "Подключение к базе данных", "Ctrl+N"},
+                             {"Общие", "Новое окно запроса", "Ctrl+D"},
+                             {"Общие", "Показать все дочерние окна", "—"},
+                             {"Список объектов", "Перечитать из базы данных", "Shift+F5"},
+                             {"Окно запроса", "Выполнить запрос", "F9"},
+                             {"Таблицы и представления", "Закрыть окно", "Ctrl+W"}}));
   }
 
   void pageLook() {

@@ -8,9 +8,11 @@
 
 #include "../results/resultprobe.h"
 #include "app/mainform.h"
+#include "app/startkeys.h"
 #include "catalogue/cataloguepanel.h"
 #include "common/colors.h"
 #include "common/statuspanels.h"
+#include "common/userkeys.h"
 #include "compareform/compareform.h"
 #include "editor/editform.h"
 #include "editor/synedit.h"
@@ -102,15 +104,58 @@ private slots:
   void treeMenu() {
     TMainForm f;
     QStringList captions;
-    for (QAction* a : f.CataloguePanel->MenuPrcVT->actions()) captions << (a->isSeparator() ? "-" : a->text());
+    for (QAction* a : f.CataloguePanel->findChild<QMenu*>("MenuPrcVT")->actions())
+      captions << (a->isSeparator() ? "-" : a->text());
     QCOMPARE(captions, (QStringList{"Выделить\tSpace", "Следующее выделение\tAlt+Down", "Предыдущее выделение\tAlt+Up",
                                     "-", "Открыть в новом окне\tEnter", "Построить код вызова", "Развернуть полностью",
                                     "Перечитать из БД", "-", "Фильтр", "Снять фильтр\tAlt+F7", "Свернуть всё", "-"}));
-    QCOMPARE(f.CataloguePanel->mnObjRunCode->shortcut(), QKeySequence("Ctrl+Return"));
-    QCOMPARE(f.CataloguePanel->mnExpand->shortcut(), QKeySequence("F4"));
-    QCOMPARE(f.CataloguePanel->mnReloadInfo->shortcut(), QKeySequence("F5"));
-    QVERIFY(!f.CataloguePanel->mnReloadInfo->isEnabled());
-    QCOMPARE(f.CataloguePanel->mnFilter->shortcut(), QKeySequence("F7"));
+    QCOMPARE(testenv::action(f.CataloguePanel, "mnObjRunCode")->shortcut(), QKeySequence("Ctrl+Return"));
+    QCOMPARE(testenv::action(f.CataloguePanel, "mnExpand")->shortcut(), QKeySequence("F4"));
+    QCOMPARE(testenv::action(f.CataloguePanel, "mnReloadInfo")->shortcut(), QKeySequence("F5"));
+    QVERIFY(!testenv::action(f.CataloguePanel, "mnReloadInfo")->isEnabled());
+    QCOMPARE(testenv::action(f.CataloguePanel, "mnFilter")->shortcut(), QKeySequence("F7"));
+  }
+
+  // The keys file beside the settings: its good lines rebind the main window's and the
+  // panel's commands at start-up, its bad ones are listed in one box and change nothing.
+  void userKeysAtStartUp() {
+    const QString path = TUserKeys::DefaultPath();
+    {
+      QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("[main]\r\nactNew = Ctrl+Alt+N\r\nactNowhere = F9\r\n[catalogue]\r\nmnFilter = Ctrl+Alt+F\r\n");
+    }
+    ScriptedUi ui;
+    TUserKeys keys = TUserKeys::Read(path, KeySections());
+    TMainForm f;
+    f.show();
+    QApplication::setActiveWindow(&f);
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    UseUserKeys(f, keys);
+    QFile::remove(path);
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(ui.boxes[0].caption, QString("Клавиши"));
+    QCOMPARE(ui.boxes[0].text, QString("Файл клавиш %1:\r\nстрока 3: в окне «main» нет команды «actNowhere»\r\n"
+                                       "Эти строки не учтены.")
+                                   .arg(path));
+    QCOMPARE(ui.boxes[0].icon, QMessageBox::Warning);
+    // Reported once: a second report after the next window finds nothing new.
+    ReportKeyProblems(keys, &f);
+    QCOMPARE(ui.boxes.size(), 1);
+    QCOMPARE(f.EditShared.Keys, &keys);
+
+    // Each where the user presses it: the tree's filter in the tree, the new window anywhere.
+    f.CataloguePanel->PrcVT->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+    QCOMPARE(ui.dialogs, 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(ui.dialogs, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(f.EditForms().size(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+    QCOMPARE(f.EditForms().size(), 2);
+    f.EditForms().last()->close();
   }
 
   void statusPanels() {
@@ -156,16 +201,16 @@ private slots:
     TMainForm f;
     f.show();
     int runs = 0;
-    connect(f.actOpen, &QAction::triggered, [&] { ++runs; });
+    connect(testenv::action(&f, "actOpen"), &QAction::triggered, [&] { ++runs; });
     f.FreezeForm(true);
     QVERIFY(!f.close());
     QVERIFY(ui.boxes.isEmpty());
-    f.actOpen->trigger();
+    testenv::action(&f, "actOpen")->trigger();
     QCOMPARE(runs, 0);
     QVERIFY(!f.CataloguePanel->PrcVT->isEnabled());
-    QVERIFY(!f.CataloguePanel->FilterBar->isEnabled());
+    QVERIFY(!f.CataloguePanel->findChild<QWidget*>("FilterBar")->isEnabled());
     f.FreezeForm(false);
-    f.actOpen->trigger();
+    testenv::action(&f, "actOpen")->trigger();
     QCOMPARE(runs, 1);
     QVERIFY(f.CataloguePanel->PrcVT->isEnabled());
   }
@@ -188,7 +233,7 @@ private slots:
     QCOMPARE(f.EditForm->EditorFont().family(), QString("DejaVu Sans Mono"));
     QCOMPARE(f.EditForm->EditorFont().pointSize(), 14);
     // New query windows take the docked window's look.
-    f.actNew->trigger();
+    testenv::action(&f, "actNew")->trigger();
     auto* w = f.EditForms().value(1);
     QVERIFY(w);
     QCOMPARE(w->EditorColor(), QColor(0x10, 0x20, 0x30));
@@ -225,13 +270,13 @@ private slots:
     QVERIFY(f.ConnectWith(testenv::pgConnectionString(db)));
     const QString snapshot = testenv::tempPath("compare-stop.dbl");
     ui.fileNames << snapshot;
-    f.actSave->trigger();
+    testenv::action(&f, "actSave")->trigger();
     QVERIFY(f.LoadFromFile(snapshot));
     ui.answers << QMessageBox::Yes;
     QTimer::singleShot(0, &f, [&f] {
       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &f, Qt::Key_Escape);
     });
-    f.actCompare->trigger();
+    testenv::action(&f, "actCompare")->trigger();
     QCOMPARE(ui.boxes.last().text, QString("Загрузка прервана пользователем."));
     QVERIFY(!f.findChild<TCompareForm*>());
     QVERIFY(!f.IsFrozen());
@@ -255,7 +300,7 @@ private slots:
     f.Connection.OnConnectStateChanged();
     probe::Start(f.EditForm, "select pg_sleep(60)");
     QVERIFY(f.IsActiveQuery());
-    f.actConnect->trigger();
+    testenv::action(&f, "actConnect")->trigger();
     QCOMPARE(ui.dialogs, 0);
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].caption, QString("Подключение"));

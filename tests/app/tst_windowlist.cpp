@@ -111,6 +111,8 @@ class TestWindowList : public QObject {
     for (int i = 2; i >= 0; --i) QVERIFY(activate(w[i]));
   }
   TEditListForm* list() const { return f->EditListForm; }
+  QMenu* wndMenu() const { return f->findChild<QMenu*>("MenuWndButton"); }
+  QToolButton* windowButton() const { return f->findChild<QToolButton*>("tbWindows"); }
 
 private slots:
   void init() {
@@ -139,17 +141,17 @@ private slots:
     QVERIFY(previews().isEmpty());
     releaseCtrl();
 
-    emit f->MenuWndButton->aboutToShow();
-    const QList<QAction*> items = f->MenuWndButton->actions();
+    emit wndMenu()->aboutToShow();
+    const QList<QAction*> items = wndMenu()->actions();
     QCOMPARE(items.size(), 3);
-    QCOMPARE(items[0], f->actShowAllWnd);
+    QCOMPARE(items[0], testenv::action(f.get(), "actShowAllWnd"));
     QCOMPARE(items[1]->text(), QString("Закрыть все окна"));
     QVERIFY(!items[1]->isEnabled());
     QVERIFY(items[2]->isSeparator());
-    QVERIFY(f->tbWindows->isEnabled());
+    QVERIFY(windowButton()->isEnabled());
 
     const QRect before = f->geometry();
-    f->actShowAllWnd->trigger();
+    testenv::action(f.get(), "actShowAllWnd")->trigger();
     QCOMPARE(f->geometry(), before);
     QCOMPARE(QApplication::activeWindow(), f.get());
   }
@@ -250,7 +252,7 @@ private slots:
     w[0]->showMinimized();
     w[1]->showMaximized();
     QVERIFY(activate(f.get()));
-    f->actShowAllWnd->trigger();
+    testenv::action(f.get(), "actShowAllWnd")->trigger();
     QScreen* screen = f->screen();
     const QSize area = screen->availableGeometry().size();
     const int width = (area.width() - 12 - 76) / 3, height = (area.height() - 8 - 76) / 2;
@@ -280,12 +282,12 @@ private slots:
   void windowMenuNamesTheKeyOnce() {
     makeABC();
     MenuTexts style;
-    f->MenuWndButton->setStyle(&style);
-    f->MenuWndButton->popup(f->tbWindows->mapToGlobal(QPoint(0, f->tbWindows->height())));
-    QVERIFY(QTest::qWaitForWindowExposed(f->MenuWndButton));
-    f->MenuWndButton->repaint();
-    f->MenuWndButton->close();
-    f->MenuWndButton->setStyle(nullptr);
+    wndMenu()->setStyle(&style);
+    wndMenu()->popup(windowButton()->mapToGlobal(QPoint(0, windowButton()->height())));
+    QVERIFY(QTest::qWaitForWindowExposed(wndMenu()));
+    wndMenu()->repaint();
+    wndMenu()->close();
+    wndMenu()->setStyle(nullptr);
     QVERIFY(!style.painted.isEmpty());
     QCOMPARE(style.painted.first(), QString("Показать все окна (Ctrl+Alt+`)"));
     QCOMPARE(style.painted.mid(1, 4), (QStringList{"Закрыть все окна", "<новый>", "<новый>", "<новый>"}));
@@ -397,29 +399,29 @@ private slots:
     makeABC();
     ScriptedUi ui;
     w[1]->SynEdit->insert("typed and not saved");
-    emit f->MenuWndButton->aboutToShow();
-    QList<QAction*> items = f->MenuWndButton->actions();
+    emit wndMenu()->aboutToShow();
+    QList<QAction*> items = wndMenu()->actions();
     QCOMPARE(items.size(), 6);
     for (int i = 3; i < 6; ++i) QCOMPARE(items[i]->text(), QString("<новый>"));
-    QVERIFY(f->mnCloseForms->isEnabled());
+    QVERIFY(testenv::action(f.get(), "mnCloseForms")->isEnabled());
     // Opening it again lists the windows once.
-    emit f->MenuWndButton->aboutToShow();
-    QCOMPARE(f->MenuWndButton->actions().size(), 6);
+    emit wndMenu()->aboutToShow();
+    QCOMPARE(wndMenu()->actions().size(), 6);
 
     QVERIFY(activate(f.get()));
-    f->MenuWndButton->actions()[5]->trigger(); // the least recent: C
+    wndMenu()->actions()[5]->trigger(); // the least recent: C
     QTRY_COMPARE(QApplication::activeWindow(), w[2].data());
 
     // B refuses (its text is kept); the walk goes on to the others.
     ui.answers = {QMessageBox::Cancel};
-    f->mnCloseForms->trigger();
+    testenv::action(f.get(), "mnCloseForms")->trigger();
     QCOMPARE(ui.boxes.size(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(w[0].isNull());
     QVERIFY(!w[1].isNull());
     QVERIFY(w[2].isNull());
-    emit f->MenuWndButton->aboutToShow();
-    QCOMPARE(f->MenuWndButton->actions().size(), 4);
+    emit wndMenu()->aboutToShow();
+    QCOMPARE(wndMenu()->actions().size(), 4);
   }
 };
 

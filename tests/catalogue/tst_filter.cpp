@@ -304,8 +304,8 @@ private slots:
     keys(Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("leaf"));
     // Alt+Down from a callee row goes on past its top-level row; back up reaches that row.
-    p.SelectAll(false);
-    doit.model();
+    keys(Qt::Key_Space, Qt::ShiftModifier);
+    QCOMPARE(p.SelCount(), 0);
     vt->setCurrentIndex(doit);
     keys(Qt::Key_Space);
     vt->setCurrentIndex(p.PrcModel->index(2, 0, doit));
@@ -320,15 +320,19 @@ private slots:
     TMainForm f;
     showActive(f);
     TCataloguePanel& p = panel(f);
-    emit p.MenuPrcVT->aboutToShow();
-    for (QAction* a : {p.mnNewEdit, p.mnSelectNode, p.mnExpand, p.mnReloadInfo, p.mnResetFilter, p.mnCollapseAll})
+    emit p.findChild<QMenu*>("MenuPrcVT")->aboutToShow();
+    for (QAction* a : {testenv::action(&p, "mnNewEdit"), testenv::action(&p, "mnSelectNode"),
+                       testenv::action(&p, "mnExpand"), testenv::action(&p, "mnReloadInfo"),
+                       testenv::action(&p, "mnResetFilter"), testenv::action(&p, "mnCollapseAll")})
       QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-    QVERIFY(p.mnFilter->isEnabled());
+    QVERIFY(testenv::action(&p, "mnFilter")->isEnabled());
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
     f.Catalogue.Filter = TFilter{true, "", "leaf", false};
     p.ApplyFilter();
-    emit p.MenuPrcVT->aboutToShow();
-    for (QAction* a : {p.mnNewEdit, p.mnSelectNode, p.mnExpand, p.mnReloadInfo, p.mnResetFilter, p.mnCollapseAll})
+    emit p.findChild<QMenu*>("MenuPrcVT")->aboutToShow();
+    for (QAction* a : {testenv::action(&p, "mnNewEdit"), testenv::action(&p, "mnSelectNode"),
+                       testenv::action(&p, "mnExpand"), testenv::action(&p, "mnReloadInfo"),
+                       testenv::action(&p, "mnResetFilter"), testenv::action(&p, "mnCollapseAll")})
       QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
   }
 
@@ -348,9 +352,9 @@ private slots:
       box->setFocus();
       auto add = [&](const QString& text) {
         box->setEditText(text);
-        emit p.MenuPrcName->aboutToShow();
-        const bool offered = p.mnAddBookmark->isEnabled();
-        if (offered) p.mnAddBookmark->trigger();
+        emit p.findChild<QMenu*>("MenuPrcName")->aboutToShow();
+        const bool offered = testenv::action(&p, "mnAddBookmark")->isEnabled();
+        if (offered) testenv::action(&p, "mnAddBookmark")->trigger();
         return offered;
       };
       QVERIFY(add("abc"));
@@ -361,10 +365,10 @@ private slots:
       QCOMPARE(box->itemText(0), QString("a\\b"));
       QCOMPARE(box->itemText(1), QString("abc"));
       box->setEditText("ZED");
-      emit p.MenuPrcName->aboutToShow();
-      QVERIFY(p.mnDeleteBookmark->isEnabled());
-      QVERIFY(!p.mnAddBookmark->isEnabled());
-      p.mnDeleteBookmark->trigger();
+      emit p.findChild<QMenu*>("MenuPrcName")->aboutToShow();
+      QVERIFY(testenv::action(&p, "mnDeleteBookmark")->isEnabled());
+      QVERIFY(!testenv::action(&p, "mnAddBookmark")->isEnabled());
+      testenv::action(&p, "mnDeleteBookmark")->trigger();
       QCOMPARE(box->count(), 2 + odd.size());
     }
     platform::Settings::resetInstance();
@@ -377,7 +381,8 @@ private slots:
       // The last one deleted leaves the key, empty.
       for (int i = items.size(); i > 0; --i) {
         panel(f).cbPrcName->setEditText(items[i - 1]);
-        panel(f).mnDeleteBookmarkClick();
+        emit panel(f).findChild<QMenu*>("MenuPrcName")->aboutToShow();
+        testenv::action(&panel(f), "mnDeleteBookmark")->trigger();
       }
     }
     QVERIFY(platform::Settings::instance().hasKey(key));
@@ -388,9 +393,12 @@ private slots:
       ScriptedUi ui;
       TMainForm f;
       QStringList many;
-      for (int i = 0; i < 10000; ++i) many << QString("bm_%1").arg(i, 5, 10, QChar('0'));
+      for (int i = 0; i < 9999; ++i) many << QString("bm_%1").arg(i, 5, 10, QChar('0'));
       panel(f).cbPrcName->addItems(many);
-      panel(f).BookmarksSave();
+      // The last one added through the menu saves them all.
+      panel(f).cbPrcName->setEditText("bm_09999");
+      emit panel(f).findChild<QMenu*>("MenuPrcName")->aboutToShow();
+      testenv::action(&panel(f), "mnAddBookmark")->trigger();
     }
     platform::Settings::resetInstance();
     {

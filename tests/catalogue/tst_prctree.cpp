@@ -145,7 +145,7 @@ private slots:
     QCOMPARE(ownerItems(f), (QStringList{"<Все>", "app", "public", "отчёты"}));
     QCOMPARE(f.CataloguePanel->cbOwner->currentIndex(), 0);
     QVERIFY(f.CataloguePanel->edFile->isHidden());
-    QVERIFY(f.actRefresh->isEnabled());
+    QVERIFY(testenv::action(&f, "actRefresh")->isEnabled());
     // The first node is focused and selected, and the name box has the keyboard focus.
     QCOMPARE(f.CataloguePanel->PrcVT->currentIndex().row(), 0);
     QVERIFY(f.CataloguePanel->PrcVT->selectionModel()->isRowSelected(0, {}));
@@ -196,7 +196,7 @@ private slots:
     const QString path = writeCatalogueFile("marks.dbl", {{"dbo", "a", 1}, {"dbo", "b", 2}});
     QVERIFY(f.LoadFromFile(path));
     f.Catalogue.PrcList[1]->Selected = true;
-    f.CataloguePanel->PrcInfoChanged(f.Catalogue.PrcList[1].get());
+    f.CataloguePanel->PrcModel->PrcInfoChanged(f.Catalogue.PrcList[1].get());
     QVERIFY(f.CataloguePanel->PrcModel->index(1, 2).data(Qt::FontRole).value<QFont>().bold());
     QVERIFY(!f.CataloguePanel->PrcModel->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
   }
@@ -224,7 +224,7 @@ private slots:
     QVERIFY(f.Catalogue.PrcDict.isEmpty());
     QCOMPARE(f.CataloguePanel->PrcModel->rowCount(), 0);
     QCOMPARE(f.CataloguePanel->cbOwner->count(), 0);
-    QVERIFY(!f.actShowTables->isEnabled());
+    QVERIFY(!testenv::action(&f, "actShowTables")->isEnabled());
     QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(1), QString("Всего объектов: 0"));
     QVERIFY(!f.IsFrozen());
     QVERIFY(f.CataloguePanel->PrcVT->isEnabled());
@@ -312,14 +312,14 @@ private slots:
     showActive(f);
     connectAndLoad(f, testenv::pgConnectionString(db));
     f.CataloguePanel->PrcVT->setCurrentIndex(rowOf(f, "app.doit"));
-    f.actRefresh->trigger();
+    testenv::action(&f, "actRefresh")->trigger();
     QCOMPARE(f.CataloguePanel->FocusedPrcInfo()->GetKey(), QString("app.doit"));
     QVERIFY(f.CataloguePanel->PrcVT->selectionModel()->isSelected(f.CataloguePanel->PrcVT->currentIndex()));
     QVERIFY(f.CataloguePanel->PrcVT->hasFocus());
 
     // Gone from the database: the first entry keeps the focus the load gave it.
     testenv::pgExec("drop procedure app.doit", db);
-    f.actRefresh->trigger();
+    testenv::action(&f, "actRefresh")->trigger();
     QCOMPARE(f.CataloguePanel->PrcVT->currentIndex().row(), 0);
     QVERIFY(!f.Catalogue.PrcDict.contains("app.doit"));
     QVERIFY(ui.boxes.isEmpty());
@@ -397,7 +397,7 @@ private slots:
              QColor(0x80, 0, 0));
     QVERIFY(ui.boxes.isEmpty());
 
-    f.CataloguePanel->mnCollapseAll->trigger();
+    testenv::action(f.CataloguePanel, "mnCollapseAll")->trigger();
     QCOMPARE(expandedCount(f.CataloguePanel->PrcVT), 0);
   }
 
@@ -489,7 +489,7 @@ private slots:
     QVERIFY(ui.boxes.isEmpty());
 
     // A chain of 119 callees: the first 100 entries expand, then the message.
-    f.CataloguePanel->mnCollapseAll->trigger();
+    testenv::action(f.CataloguePanel, "mnCollapseAll")->trigger();
     f.CataloguePanel->PrcVT->setCurrentIndex(rowOf(f, "public.chain_000"));
     QTest::keyClick(f.CataloguePanel->PrcVT, Qt::Key_F4);
     QCOMPARE(expandedCount(f.CataloguePanel->PrcVT), 100);
@@ -499,9 +499,9 @@ private slots:
     QCOMPARE(ui.boxes[0].buttons, QMessageBox::Ok);
 
     // The end of the chain is within the limit: all of it (the last calls nothing), no message.
-    f.CataloguePanel->mnCollapseAll->trigger();
+    testenv::action(f.CataloguePanel, "mnCollapseAll")->trigger();
     f.CataloguePanel->PrcVT->setCurrentIndex(rowOf(f, "public.chain_100"));
-    f.CataloguePanel->mnExpand->trigger();
+    testenv::action(f.CataloguePanel, "mnExpand")->trigger();
     QCOMPARE(expandedCount(f.CataloguePanel->PrcVT), 19);
     QCOMPARE(ui.boxes.size(), 1);
   }
@@ -560,7 +560,7 @@ private slots:
     const QString path =
         writeCatalogueFile("open.dbl", {{"dbo", "b", 2}, {"app", "a", 1}, {"DBO", "c", 3}, {"Zeta", "d", 4}});
     ui.fileNames = {path};
-    f.actOpen->trigger();
+    testenv::action(&f, "actOpen")->trigger();
     QVERIFY(ui.boxes.isEmpty());
     // The file replaces the database's catalogue, in file order.
     QCOMPARE(shownKeys(f), (QStringList{"dbo.b", "app.a", "DBO.c", "Zeta.d"}));
@@ -572,7 +572,7 @@ private slots:
     QCOMPARE(f.CataloguePanel->FocusedPrcInfo()->GetKey(), QString("dbo.b"));
     // No expand buttons, and F4 expands nothing.
     QVERIFY(!f.CataloguePanel->PrcModel->hasChildren(f.CataloguePanel->PrcModel->index(0, 0)));
-    f.CataloguePanel->mnExpand->trigger();
+    testenv::action(f.CataloguePanel, "mnExpand")->trigger();
     QCOMPARE(expandedCount(f.CataloguePanel->PrcVT), 0);
     QVERIFY(ui.boxes.isEmpty());
   }
@@ -624,7 +624,7 @@ private slots:
     f.CataloguePanel->ApplyFilter();
     f.CataloguePanel->PrcVT->expand(f.CataloguePanel->PrcModel->index(0, 0));
     ui.fileNames = {testenv::tempPath("shown")};
-    f.actSave->trigger();
+    testenv::action(&f, "actSave")->trigger();
     QVERIFY(ui.boxes.isEmpty());
     QCOMPARE(fileKeys(testenv::tempPath("shown.dbl")), (QStringList{"dbo.d", "dbo.b", "dbo.a"}));
     QCOMPARE(f.CataloguePanel->MainStatusBar->panelText(2), QString("Показано: 3 (Фильтр)"));
@@ -633,12 +633,12 @@ private slots:
     f.Catalogue.Filter = TFilter{true, "", "^z$", true};
     f.CataloguePanel->ApplyFilter();
     ui.fileNames = {testenv::tempPath("none.dbl")};
-    f.actSave->trigger();
+    testenv::action(&f, "actSave")->trigger();
     QCOMPARE(QFileInfo(testenv::tempPath("none.dbl")).size(), 0);
 
     // A file that cannot be created goes to the application's error box.
     ui.fileNames = {testenv::tempPath("no/such/folder.dbl")};
-    f.actSave->trigger();
+    testenv::action(&f, "actSave")->trigger();
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
     QVERIFY(ui.boxes[0].text.startsWith("Cannot create file \"" + testenv::tempPath("no/such/folder.dbl") + "\". "));

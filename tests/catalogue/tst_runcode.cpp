@@ -317,12 +317,12 @@ private slots:
     TMainForm f;
     f.show();
     TCataloguePanel* panel = f.CataloguePanel;
-    QVERIFY(!panel->mnObjRunCode->isEnabled());
+    QVERIFY(!testenv::action(panel, "mnObjRunCode")->isEnabled());
     connect(f);
     panel->PrcVT->setCurrentIndex(QModelIndex());
-    QVERIFY(!panel->mnObjRunCode->isEnabled());
+    QVERIFY(!testenv::action(panel, "mnObjRunCode")->isEnabled());
     panel->PrcVT->setCurrentIndex(rowOf(f, "my sch.it's.odd ]"));
-    QVERIFY(panel->mnObjRunCode->isEnabled());
+    QVERIFY(testenv::action(panel, "mnObjRunCode")->isEnabled());
     QApplication::setActiveWindow(&f);
     panel->PrcVT->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
@@ -345,7 +345,7 @@ private slots:
     QVERIFY(QString::fromUtf8(f.EditForms().last()->SynEdit->Utf8Text()).startsWith("select public.rate("));
 
     f.CataloguePanel->ClearContent();
-    QVERIFY(!panel->mnObjRunCode->isEnabled());
+    QVERIFY(!testenv::action(panel, "mnObjRunCode")->isEnabled());
   }
 
   void failureShowsABoxAndNoWindow() {

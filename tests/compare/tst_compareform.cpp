@@ -20,6 +20,7 @@
 #include "catalogue/cataloguepanel.h"
 #include "catalogue/objectlist.h"
 #include "common/statuspanels.h"
+#include "common/userkeys.h"
 #include "compare/sideload.h"
 #include "compareform/compareform.h"
 #include "compareform/comparemodel.h"
@@ -244,14 +245,36 @@ private slots:
     QCOMPARE(f->DiffView->ChangeCount(), 1);
     f->CompareVT->setFocus();
     QTest::keyClick(f->CompareVT, Qt::Key_1, Qt::AltModifier);
-    QVERIFY(f->actIgnoreSpace->isChecked());
+    QVERIFY(testenv::action(f.get(), "actIgnoreSpace")->isChecked());
     QCOMPARE(shownRows(*f), (QStringList{"Изменён big", "Удалён gone", "Добавлен new"}));
     QCOMPARE(status(*f), "Добавлено: 1 | Удалено: 1 | Изменено: 1 | Без изменений: 2 | ");
     QCOMPARE(f->DiffView->Left->LineCount(), 0);
     QVERIFY(TCompareOptions::FromSettings().IgnoreSpace);
     f = std::make_unique<TCompareForm>(side(m_a), side(m_b));
-    QVERIFY(f->actIgnoreSpace->isChecked());
+    QVERIFY(testenv::action(f.get(), "actIgnoreSpace")->isChecked());
     QCOMPARE(f->Model->rowCount(), 3);
+  }
+
+  // The user's keys file gives the list's command F9: F9 in the list shows the sources, Enter
+  // no longer does; the tool bar's hint names the export's new key.
+  void userKeys() {
+    TUserKeys keys =
+        TUserKeys::Parse("[compare]\nactShowDiff = F9\nactExportToExcel = Ctrl+E\n", "keys.ini", {"compare"});
+    TCompareForm f(side(m_a), side(m_b));
+    keys.Apply(f.Commands());
+    QCOMPARE(keys.TakeProblems(), QStringList());
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(f.CompareVT->hasFocus());
+    QTest::keyClick(f.CompareVT, Qt::Key_Return);
+    QTest::keyClick(f.CompareVT, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(f.DiffView->ChangeCount(), 0);
+    QTest::keyClick(f.CompareVT, Qt::Key_F9);
+    QCOMPARE(f.DiffView->ChangeCount(), 1); // spaced
+    QVERIFY(f.DiffView->Left->hasFocus());
+    QAction* exportList = testenv::action(&f, "actExportToExcel");
+    QCOMPARE(exportList->toolTip(), "Выгрузить в Excel (Ctrl+E)");
+    QCOMPARE(exportList->statusTip(), exportList->toolTip());
   }
 
   // Different kinds of server, or lists with little in common, are compared with a warning.
@@ -271,12 +294,12 @@ private slots:
     TMainForm main;
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
-    QVERIFY(main.actCompare->isVisible());
-    QVERIFY(!main.actCompare->isEnabled());
+    QVERIFY(testenv::action(&main, "actCompare")->isVisible());
+    QVERIFY(!testenv::action(&main, "actCompare")->isEnabled());
     QVERIFY(main.LoadFromFile(m_b));
-    QVERIFY(main.actCompare->isEnabled());
+    QVERIFY(testenv::action(&main, "actCompare")->isEnabled());
     ui.fileNames << m_a;
-    main.actCompare->trigger();
+    testenv::action(&main, "actCompare")->trigger();
     auto* f = main.findChild<TCompareForm*>();
     QVERIFY(f);
     // Once active (the offscreen platform has no window manager to do it), the new window has
@@ -291,7 +314,7 @@ private slots:
              main.EditForm->EditorFont().family());
     // The window keeps its lists when the catalogue goes.
     main.CataloguePanel->ClearContent();
-    QVERIFY(!main.actCompare->isEnabled());
+    QVERIFY(!testenv::action(&main, "actCompare")->isEnabled());
     QCOMPARE(f->SideB().List.size(), size_t(4));
     QVERIFY(QTest::qWaitForWindowActive(f));
     QTest::keyClick(f->CompareVT, Qt::Key_Return);
@@ -305,7 +328,7 @@ private slots:
     file.close();
     QVERIFY(main.LoadFromFile(m_b));
     ui.fileNames << foreign;
-    main.actCompare->trigger();
+    testenv::action(&main, "actCompare")->trigger();
     QVERIFY(!main.findChild<TCompareForm*>());
     QCOMPARE(ui.lastText(), "Ошибка при загрузке файла:\r\nInvalid property value");
   }
@@ -324,17 +347,17 @@ private slots:
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     QVERIFY(main.ConnectWith(testenv::pgConnectionString(db)));
     QCOMPARE(main.Catalogue.PrcList.size(), size_t(2));
-    QVERIFY(main.actCompare->isEnabled());
+    QVERIFY(testenv::action(&main, "actCompare")->isEnabled());
     const QString snapshot = testenv::tempPath("pg.dbl");
     ui.fileNames << snapshot;
-    main.actSave->trigger();
+    testenv::action(&main, "actSave")->trigger();
     QVERIFY(QFileInfo::exists(snapshot));
     QVERIFY(testenv::pgExec(
         "create or replace function public.f(a int) returns int language sql as $$ select a + 1 $$;", db));
-    main.actRefresh->trigger();
+    testenv::action(&main, "actRefresh")->trigger();
 
     ui.fileNames << snapshot;
-    main.actCompare->trigger();
+    testenv::action(&main, "actCompare")->trigger();
     auto* f = main.findChild<TCompareForm*>();
     QVERIFY(f);
     QCOMPARE(f->SideA().Caption, snapshot);
@@ -346,7 +369,7 @@ private slots:
     // The file shown, the database connected: "Да" compares with the database.
     QVERIFY(main.LoadFromFile(snapshot));
     ui.answers << QMessageBox::Yes;
-    main.actCompare->trigger();
+    testenv::action(&main, "actCompare")->trigger();
     QCOMPARE(ui.boxes.last().text,
              "Сравнить список из файла с подключённой базой данных?\r\n«Нет» — выбрать другой файл.");
     f = main.findChild<TCompareForm*>();

@@ -161,7 +161,7 @@ private slots:
       static_cast<TConnectForm*>(d)->btnOKClick();
       return d->result();
     };
-    f.actConnect->trigger();
+    testenv::action(&f, "actConnect")->trigger();
     QVERIFY2(ui.boxes.isEmpty(), qPrintable(ui.lastText()));
     QVERIFY(f.Connection.DB.isOpen());
 
@@ -182,17 +182,17 @@ private slots:
     QVERIFY2(f.windowTitle().startsWith("postgres."), qPrintable(f.windowTitle()));
     QVERIFY2(f.windowTitle().endsWith(" (tarvenix_pw)"), qPrintable(f.windowTitle()));
     QCOMPARE(lampColor(f), QColor(0, 0x80, 0));
-    QVERIFY(f.actRefresh->isEnabled());
+    QVERIFY(testenv::action(&f, "actRefresh")->isEnabled());
     QVERIFY(testenv::action(f.EditForm, "actReloadInDB")->isEnabled());
     QVERIFY(testenv::action(f.EditForm, "actSQLExecute")->isEnabled());
 
     // The same server and database again add nothing; a new database adds a value.
-    f.actConnect->trigger();
+    testenv::action(&f, "actConnect")->trigger();
     QCOMPARE(f.ConnectForm->cbServer->count(), 1);
     QCOMPARE(f.ConnectForm->cbDatabase->count(), 1);
     testenv::pgExec("drop database if exists second; create database second");
     f.ConnectForm->cbDatabase->setEditText("second");
-    f.actConnect->trigger();
+    testenv::action(&f, "actConnect")->trigger();
     QVERIFY(f.windowTitle().startsWith("second."));
     QCOMPARE(reg.valueNames(platform::programKey({"Servers", pgServer()})), (QStringList{"postgres", "second"}));
     QCOMPARE(f.ConnectForm->cbDatabase->count(), 2);
@@ -206,15 +206,15 @@ private slots:
       static_cast<TConnectForm*>(d)->btnOKClick();
       return d->result();
     };
-    f.actConnect->trigger();
+    testenv::action(&f, "actConnect")->trigger();
     QVERIFY(f.Connection.DB.isOpen());
     const QString connected = f.windowTitle();
 
     ui.onDialog = nullptr; // Cancel
-    f.actConnect->trigger();
+    testenv::action(&f, "actConnect")->trigger();
     QVERIFY(f.Connection.DB.isOpen());
     QCOMPARE(f.windowTitle(), connected);
-    QVERIFY(f.actRefresh->isEnabled());
+    QVERIFY(testenv::action(&f, "actRefresh")->isEnabled());
 
     // A server where nothing listens: the driver's message in the standard error box.
     QTcpServer probe;
@@ -227,13 +227,13 @@ private slots:
       static_cast<TConnectForm*>(d)->btnOKClick();
       return d->result();
     };
-    f.actConnect->trigger();
+    testenv::action(&f, "actConnect")->trigger();
     QVERIFY(!f.Connection.DB.isOpen());
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
     QVERIFY2(ui.boxes[0].text.contains("connect", Qt::CaseInsensitive), qPrintable(ui.boxes[0].text));
     QCOMPARE(f.windowTitle(), QString("Tarvenix"));
-    QVERIFY(!f.actRefresh->isEnabled());
+    QVERIFY(!testenv::action(&f, "actRefresh")->isEnabled());
     QCOMPARE(lampColor(f), QColor(0xFF, 0, 0));
     QCOMPARE(settingsFile(), before);
   }
@@ -247,7 +247,7 @@ private slots:
       static_cast<TConnectForm*>(d)->btnOKClick();
       return d->result();
     };
-    f.actConnect->trigger();
+    testenv::action(&f, "actConnect")->trigger();
     QVERIFY(f.Connection.DB.isOpen());
     // A function of the search path that fails shadows the built-in one the query calls,
     // while the session itself stays open.
@@ -275,7 +275,7 @@ private slots:
                               .arg(testenv::PgDriver)
                               .arg(port)));
     QVERIFY(f.Connection.CheckConnect(&f));
-    QVERIFY(f.actRefresh->isEnabled());
+    QVERIFY(testenv::action(&f, "actRefresh")->isEnabled());
     QCOMPARE(QProcess::execute(testenv::scriptPath("testdb"), {"stop", dir}), 0);
 
     QVERIFY(!f.Connection.CheckConnect(&f));
@@ -284,7 +284,7 @@ private slots:
     QCOMPARE(ui.boxes[0].text, QString("Соединение с базой данных отсутствует."));
     QCOMPARE(ui.boxes[0].icon, QMessageBox::Critical);
     QVERIFY(!f.Connection.DB.isOpen());
-    QVERIFY(!f.actRefresh->isEnabled());
+    QVERIFY(!testenv::action(&f, "actRefresh")->isEnabled());
     QCOMPARE(lampColor(f), QColor(0xFF, 0, 0));
     QCOMPARE(f.windowTitle(), QString("Tarvenix"));
     // Not open any more: no second message.

@@ -608,7 +608,7 @@ private slots:
   void newWindowSaveAsksForAName() {
     ScriptedUi ui;
     TMainForm f;
-    f.actNew->trigger();
+    testenv::action(&f, "actNew")->trigger();
     TEditForm* w = f.EditForms().last();
     QVERIFY(w != f.EditForm && QTest::qWaitForWindowExposed(w));
     QCOMPARE(w->GetFileDescr(), QString("<новый>"));
@@ -1003,7 +1003,7 @@ private slots:
     QCOMPARE(f.EditForm->EditorColor(), QColor(0xC0, 0xE0, 0xFF));
     QCOMPARE(fromBgr(sci(f.EditForm->SynEdit, QsciScintilla::SCI_GETCARETLINEBACK)),
              ActiveLineColor(QColor(0xC0, 0xE0, 0xFF)));
-    f.actNew->trigger();
+    testenv::action(&f, "actNew")->trigger();
     TEditForm* w = f.EditForms().last();
     QCOMPARE(w->EditorColor(), QColor(0xC0, 0xE0, 0xFF));
     QCOMPARE(w->EditorFont().family(), QString("DejaVu Sans Mono"));

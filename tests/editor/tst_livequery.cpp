@@ -56,6 +56,12 @@ QByteArray fileMd5(const QString& path) {
   return md5.result().toHex();
 }
 
+// Opens the grid's menu, as a right click does, and closes it: its items are set for the cell.
+void openMenu(TLiveQueryForm* f) {
+  f->MenuGrid->popup(f->DBGrid->viewport()->mapToGlobal(QPoint(4, 4)));
+  f->MenuGrid->hide();
+}
+
 QString cell(TLiveQueryForm* f, int row, int column) {
   return f->Model()->data(f->Model()->index(row, column), Qt::DisplayRole).toString();
 }
@@ -147,10 +153,10 @@ void TestLiveQuery::emptyTableThenInsertAskedOnClose() {
     QCOMPARE(f->size(), QSize(1144, 660));
     QCOMPARE(f->windowTitle(), m_window->windowTitle());
     QCOMPARE(f->lbRecNo->text(), QStringLiteral("Нет записей"));
-    QVERIFY(!f->actDelete->isEnabled());
+    QVERIFY(!testenv::action(f, "actDelete")->isEnabled());
     key(Qt::Key_Insert);
     QCOMPARE(f->lbRecNo->text(), QStringLiteral("Новая запись"));
-    QVERIFY(f->actPost->isEnabled());
+    QVERIFY(testenv::action(f, "actPost")->isEnabled());
     f->DBGrid->setCurrentIndex(f->Model()->index(0, 1));
     typeText(QStringLiteral("новое"));
     key(Qt::Key_Return);
@@ -172,7 +178,7 @@ void TestLiveQuery::editPostsToTheServer() {
     QCOMPARE(f->lbRecNo->text(), QStringLiteral("2 из 3"));
     key(Qt::Key_Up);
     QCOMPARE(f->lbRecNo->text(), QStringLiteral("1 из 3"));
-    QVERIFY(f->actEdit->isEnabled());
+    QVERIFY(testenv::action(f, "actEdit")->isEnabled());
     f->DBGrid->setCurrentIndex(f->Model()->index(0, 2));
     typeText(QStringLiteral("42"));
     key(Qt::Key_Return);
@@ -205,7 +211,7 @@ void TestLiveQuery::concurrentChangeIsRefusedAndKept() {
     // Esc drops the edit; refresh shows the server's row.
     key(Qt::Key_Escape);
     QVERIFY(f->isVisible());
-    f->actRefresh->trigger();
+    testenv::action(f, "actRefresh")->trigger();
     QCOMPARE(cell(f, 0, 1), QStringLiteral("theirs"));
   });
   QCOMPARE(server("select name from items where id = 1").toString(), QStringLiteral("theirs"));
@@ -233,7 +239,7 @@ void TestLiveQuery::quotedCyrillicNames() {
     f->DBGrid->setCurrentIndex(f->Model()->index(0, 1));
     typeText(QStringLiteral("стало 'x'"));
     key(Qt::Key_Return);
-    f->actPost->trigger();
+    testenv::action(f, "actPost")->trigger();
     QCOMPARE(f->Model()->State(), TLiveModel::TState::Browse);
   });
   QCOMPARE(server("select \"Имя x\" from \"Кв \"\"т\"\"\"").toString(), QStringLiteral("стало 'x'"));
@@ -244,8 +250,10 @@ void TestLiveQuery::joinOpensReadOnly() {
           [&](TLiveQueryForm* f) {
             QCOMPARE(f->lbRecNo->text(), QStringLiteral("1 из 3"));
             QVERIFY(f->lbRecNo->toolTip().startsWith(QStringLiteral("Только чтение")));
-            for (QAction* a : {f->actInsert, f->actDelete, f->actEdit, f->actPost}) QVERIFY(!a->isEnabled());
-            QVERIFY(f->actNext->isEnabled());
+            for (QAction* a : {testenv::action(f, "actInsert"), testenv::action(f, "actDelete"),
+                               testenv::action(f, "actEdit"), testenv::action(f, "actPost")})
+              QVERIFY(!a->isEnabled());
+            QVERIFY(testenv::action(f, "actNext")->isEnabled());
             f->DBGrid->setCurrentIndex(f->Model()->index(0, 1));
             typeText(QStringLiteral("zzz"));
             key(Qt::Key_Insert);
@@ -295,15 +303,15 @@ void TestLiveQuery::specialFilesAreRefused() {
   QVERIFY(testenv::makeFifo(pipe));
   runLive(QStringLiteral("select id, name, data from items order by id"), [&](TLiveQueryForm* f) {
     f->DBGrid->setCurrentIndex(f->Model()->index(1, 1));
-    f->actEdit->trigger();
+    testenv::action(f, "actEdit")->trigger();
     for (int column : {1, 2}) {
       for (const QString& path : {QStringLiteral("/dev/zero"), pipe}) {
         f->DBGrid->setCurrentIndex(f->Model()->index(1, column));
-        f->MenuGridPopup();
-        QVERIFY(f->mnLoadField->isEnabled());
+        openMenu(f);
+        QVERIFY(testenv::action(f, "mnLoadField")->isEnabled());
         m_ui->fileNames = {path};
         m_ui->boxes.clear();
-        f->mnLoadField->trigger();
+        testenv::action(f, "mnLoadField")->trigger();
         QCOMPARE(m_ui->boxes.size(), 1);
         QVERIFY2(m_ui->lastText().contains(QStringLiteral("не обычный файл")), qPrintable(m_ui->lastText()));
       }
@@ -322,7 +330,7 @@ void TestLiveQuery::copyRecordLeavesTheKeyToTheServer() {
     const int row = f->DBGrid->currentIndex().row();
     QCOMPARE(cell(f, row, 0), QString());
     QCOMPARE(cell(f, row, 1), QStringLiteral("b"));
-    f->actPost->trigger();
+    testenv::action(f, "actPost")->trigger();
     QCOMPARE(cell(f, row, 0), QStringLiteral("4"));
   });
   QCOMPARE(server("select name || n || note from items where id = 4").toString(), QStringLiteral("b2short"));
@@ -339,27 +347,27 @@ void TestLiveQuery::binaryValueSavedAndLoadedBack() {
   runLive(QStringLiteral("select id, n, data from items order by id"), [&](TLiveQueryForm* f) {
     auto popup = [&](int row, int column) {
       f->DBGrid->setCurrentIndex(f->Model()->index(row, column));
-      f->MenuGridPopup();
+      openMenu(f);
     };
     popup(0, 1);
-    QVERIFY(!f->mnSaveField->isEnabled());
+    QVERIFY(!testenv::action(f, "mnSaveField")->isEnabled());
     popup(0, 2);
-    QVERIFY(f->mnSaveField->isEnabled());
-    QVERIFY(!f->mnLoadField->isEnabled());
+    QVERIFY(testenv::action(f, "mnSaveField")->isEnabled());
+    QVERIFY(!testenv::action(f, "mnLoadField")->isEnabled());
     m_ui->fileNames = {out};
-    f->mnSaveField->trigger();
+    testenv::action(f, "mnSaveField")->trigger();
     QCOMPARE(readFile(out), QByteArray::fromHex("0001ff"));
 
-    f->actEdit->trigger();
+    testenv::action(f, "actEdit")->trigger();
     popup(0, 2);
-    QVERIFY(f->mnLoadField->isEnabled());
+    QVERIFY(testenv::action(f, "mnLoadField")->isEnabled());
     m_ui->fileNames = {in};
-    f->mnLoadField->trigger();
-    f->actPost->trigger();
+    testenv::action(f, "mnLoadField")->trigger();
+    testenv::action(f, "actPost")->trigger();
     QCOMPARE(f->Model()->State(), TLiveModel::TState::Browse);
     m_ui->fileNames = {out};
     popup(0, 2);
-    f->mnSaveField->trigger();
+    testenv::action(f, "mnSaveField")->trigger();
   });
   QCOMPARE(readFile(out), bytes);
   QCOMPARE(server("select md5(data) from items where id = 1").toString(),
@@ -372,21 +380,21 @@ void TestLiveQuery::largeFileStreamedAndSavedBack() {
   const QByteArray md5 = testenv::writePatternFile(in, size);
   runLive(QStringLiteral("select id, data from items order by id"), [&](TLiveQueryForm* f) {
     f->DBGrid->setCurrentIndex(f->Model()->index(1, 1));
-    f->actEdit->trigger();
-    f->MenuGridPopup();
-    QVERIFY(f->mnLoadField->isEnabled());
+    testenv::action(f, "actEdit")->trigger();
+    openMenu(f);
+    QVERIFY(testenv::action(f, "mnLoadField")->isEnabled());
     m_ui->fileNames = {in};
-    f->mnLoadField->trigger();
+    testenv::action(f, "mnLoadField")->trigger();
     // The row remembers the file; its bytes are read only while they are sent.
     QVERIFY(f->Model()->PendingFile(1, 1));
     QCOMPARE(cell(f, 1, 1), QStringLiteral("(BLOB)"));
-    f->actPost->trigger();
+    testenv::action(f, "actPost")->trigger();
     QVERIFY2(m_ui->boxes.isEmpty(), qPrintable(m_ui->lastText()));
     QCOMPARE(f->Model()->State(), TLiveModel::TState::Browse);
     // What is saved is the server's value, as read back after the post.
     m_ui->fileNames = {out};
-    f->MenuGridPopup();
-    f->mnSaveField->trigger();
+    openMenu(f);
+    testenv::action(f, "mnSaveField")->trigger();
   });
   QCOMPARE(server("select length(data) || ' ' || md5(data) from items where id = 2").toString(),
            QStringLiteral("%1 %2").arg(size).arg(QString::fromLatin1(md5)));
@@ -403,10 +411,10 @@ void TestLiveQuery::vanishedFileKeepsTheEdit() {
     key(Qt::Key_Return);
     f->DBGrid->setCurrentIndex(f->Model()->index(1, 2));
     m_ui->fileNames = {in};
-    f->MenuGridPopup();
-    f->mnLoadField->trigger();
+    openMenu(f);
+    testenv::action(f, "mnLoadField")->trigger();
     QVERIFY(QFile::remove(in));
-    f->actPost->trigger();
+    testenv::action(f, "actPost")->trigger();
     QVERIFY2(m_ui->lastText().contains(QDir::toNativeSeparators(in)), qPrintable(m_ui->lastText()));
     QCOMPARE(f->Model()->State(), TLiveModel::TState::Edit);
     QCOMPARE(cell(f, 1, 1), QStringLiteral("new"));
@@ -428,7 +436,7 @@ void TestLiveQuery::sqliteInsertReadsTheRowBack() {
     f->DBGrid->setCurrentIndex(f->Model()->index(0, 1));
     typeText(QStringLiteral("x"));
     key(Qt::Key_Return);
-    f->actPost->trigger();
+    testenv::action(f, "actPost")->trigger();
     QCOMPARE(cell(f, 0, 0), QStringLiteral("1"));
     QCOMPARE(cell(f, 0, 2), QStringLiteral("dflt"));
     QCOMPARE(f->lbRecNo->text(), QStringLiteral("1 из 1"));
@@ -503,11 +511,11 @@ void TestLiveQuery::lostConnectionKeepsTheEditAndReconnects() {
     typeText(QStringLiteral("after"));
     key(Qt::Key_Return);
     const qsizetype boxes = m_ui->boxes.size();
-    f->actPost->trigger();
+    testenv::action(f, "actPost")->trigger();
     QCOMPARE(m_ui->boxes.size(), boxes + 1);
     QCOMPARE(f->Model()->State(), TLiveModel::TState::Edit);
     QCOMPARE(cell(f, 0, 1), QStringLiteral("after"));
-    f->actPost->trigger();
+    testenv::action(f, "actPost")->trigger();
     QCOMPARE(f->Model()->State(), TLiveModel::TState::Browse);
   });
   QCOMPARE(server("select name from items where id = 1").toString(), QStringLiteral("after"));

@@ -196,7 +196,7 @@ private slots:
 
     // Without a focused node Enter opens nothing.
     focus(f, "");
-    f.mnNewEditClick();
+    testenv::action(f.CataloguePanel, "mnNewEdit")->trigger();
     QCOMPARE(f.EditForms().size(), 1);
   }
 
@@ -255,11 +255,11 @@ private slots:
     QCOMPARE(f.EditForm->SynEdit->text(), QString("CREATE VIEW v as select a + 1 as b from t"));
 
     // "Перечитать из БД" is offered while there is a server to ask.
-    QVERIFY(f.CataloguePanel->mnReloadInfo->isEnabled());
+    QVERIFY(testenv::action(f.CataloguePanel, "mnReloadInfo")->isEnabled());
     f.Connection.Close();
     f.Connection.OnConnectStateChanged();
-    emit f.CataloguePanel->MenuPrcVT->aboutToShow();
-    QVERIFY(!f.CataloguePanel->mnReloadInfo->isEnabled());
+    emit f.CataloguePanel->findChild<QMenu*>("MenuPrcVT")->aboutToShow();
+    QVERIFY(!testenv::action(f.CataloguePanel, "mnReloadInfo")->isEnabled());
     QVERIFY(!testenv::action(f.EditForm, "actReloadInDB")->isEnabled());
   }
 
@@ -270,7 +270,7 @@ private slots:
     offlineCatalogue(f);
     focus(f, "B");
     const QString before = f.CataloguePanel->FocusedPrcInfo()->Definition.toString();
-    f.CataloguePanel->mnReloadInfoClick();
+    f.CataloguePanel->ReloadFocused();
     QVERIFY(ui.boxes.isEmpty());
     QCOMPARE(f.CataloguePanel->FocusedPrcInfo()->Definition.toString(), before);
   }

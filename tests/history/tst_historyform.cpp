@@ -127,7 +127,7 @@ private slots:
 
     // Clear all asks first; No keeps everything.
     ui.answers = {QMessageBox::No};
-    h->actClearAll->trigger();
+    testenv::action(h, "actClearAll")->trigger();
     QCOMPARE(ui.boxes.size(), 1);
     QCOMPARE(ui.lastText(), QString("Удалить всю историю запросов?"));
     QCOMPARE(Shown(h).size(), 2);
@@ -136,7 +136,7 @@ private slots:
     // The command line reads the same file, before the clear.
     commandLine();
     ui.answers = {QMessageBox::Yes};
-    h->actClearAll->trigger();
+    testenv::action(h, "actClearAll")->trigger();
     QCOMPARE(Shown(h), QStringList{});
     QCOMPARE(history::Store(m_path).count(), 0);
     f.EditForm->SynEdit->setModified(false);

@@ -74,7 +74,7 @@ inline TEditForm* OpenQueryWindow(TMainForm*& main, const QString& database, int
   const QString db = testenv::pgFreshDatabase(database);
   main = new TMainForm;
   if (!main->ConnectWith(testenv::pgConnectionString(db))) return nullptr;
-  main->actNewExecute();
+  testenv::action(main, "actNew")->trigger();
   TEditForm* w = main->EditForms().last();
   w->resize(1000, height);
   w->show();

@@ -375,7 +375,7 @@ private slots:
                                 "(2.5, null), (null, 3), (x'01', x'02'), ('9', 'B')"));
     auto* main = new TMainForm;
     QVERIFY(main->ConnectWith(testenv::sqliteConnectionString(file)));
-    main->actNewExecute();
+    testenv::action(main, "actNew")->trigger();
     TEditForm* w = main->EditForms().last();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));

@@ -161,7 +161,7 @@ private slots:
   void permissionRefused() {
     TMainForm main;
     QVERIFY(main.ConnectWith(testenv::pgConnectionString(m_db).replace("Uid=postgres", "Uid=tvx_plan_reader")));
-    main.actNewExecute();
+    testenv::action(&main, "actNew")->trigger();
     TEditForm* w = main.EditForms().last();
     QVERIFY(press(w, "select * from secret", kEstimated));
     QCOMPARE(describe(w).size(), 1);
@@ -178,7 +178,7 @@ private slots:
                                 "create index o_cid on o(cid);"));
     TMainForm main;
     QVERIFY(main.ConnectWith(testenv::sqliteConnectionString(file)));
-    main.actNewExecute();
+    testenv::action(&main, "actNew")->trigger();
     TEditForm* w = main.EditForms().last();
     w->show();
     QVERIFY(testenv::action(w, "actEstimatedPlan")->isEnabled());

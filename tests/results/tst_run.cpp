@@ -301,7 +301,7 @@ private slots:
     main.show();
     QList<TEditForm*> windows;
     for (int i = 0; i < 3; ++i) {
-      main.actNewExecute();
+      testenv::action(&main, "actNew")->trigger();
       windows << main.EditForms().last();
       probe::Start(windows.last(), "select pg_sleep(30)");
     }

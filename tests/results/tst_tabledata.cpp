@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "../tables/tableprobe.h"
+#include "common/commands.h"
 #include "connection/connectionservice.h"
 #include "db/dialect.h"
 #include "results/resultmodel.h"
@@ -42,11 +43,20 @@ void KeyInGrid(TTableData& data, Qt::Key key, Qt::KeyboardModifiers modifiers = 
   QTest::keyClick(QApplication::focusWidget(), key, modifiers);
 }
 
+// The data side as its window holds it: its commands in a table of the window's (here the
+// data side is the window), the list's items in the list's menu; made once a data side.
+QMenu* TableMenu(TTableData& data) {
+  if (auto* menu = data.findChild<QMenu*>("TableMenu")) return menu;
+  auto* menu = new QMenu(&data);
+  menu->setObjectName("TableMenu");
+  data.AddCommands(*new TCommandTable(&data, "tables"), menu);
+  return menu;
+}
+
 // Every statement the menu gives for the entry, in the menu's order, as the items emit them.
 QStringList MenuStatements(TTableData& data, const TTableRef& table, QStringList* disabled = nullptr) {
-  QMenu menu;
-  data.FillTableMenu(&menu);
-  data.UpdateTableMenu(&menu, &table);
+  QMenu& menu = *TableMenu(data);
+  data.SetMenuTable(&table);
   QSignalSpy runs(&data, &TTableData::RunRequested);
   QSignalSpy definitions(&data, &TTableData::DefinitionShown);
   QStringList out;
@@ -100,6 +110,7 @@ private slots:
   void init() {
     m_ui = new ScriptedUi;
     m_data = new TTableData(*m_connection);
+    TableMenu(*m_data);
     m_data->resize(900, 600);
     m_data->show();
     QApplication::setActiveWindow(m_data);
@@ -190,32 +201,32 @@ private slots:
 
     m_data->DBGrid->setCurrentIndex(m_data->DataModel()->index(0, 0));
     m_data->MenuGridPopup();
-    QVERIFY(!m_data->mnSaveField->isEnabled());
+    QVERIFY(!testenv::action(m_data, "mnSaveField")->isEnabled());
 
     const QByteArray expected = m_connection->DB.query("select data from blobs").value(0).value(0).toBytes();
     QCOMPARE(expected.size(), 3000000);
     m_data->DBGrid->setCurrentIndex(m_data->DataModel()->index(0, 1));
     m_data->MenuGridPopup();
-    QVERIFY(m_data->mnSaveField->isEnabled());
+    QVERIFY(testenv::action(m_data, "mnSaveField")->isEnabled());
     const QString binPath = testenv::tempPath("value.bin");
     m_ui->fileNames << binPath;
-    m_data->mnSaveField->trigger();
+    testenv::action(m_data, "mnSaveField")->trigger();
     QFile bin(binPath);
     QVERIFY(bin.open(QIODevice::ReadOnly));
     QVERIFY(bin.readAll() == expected);
 
     m_data->DBGrid->setCurrentIndex(m_data->DataModel()->index(0, 2));
     m_data->MenuGridPopup();
-    QVERIFY(m_data->mnSaveField->isEnabled());
+    QVERIFY(testenv::action(m_data, "mnSaveField")->isEnabled());
     const QString textPath = testenv::tempPath("value.txt");
     m_ui->fileNames << textPath;
-    m_data->mnSaveField->trigger();
+    testenv::action(m_data, "mnSaveField")->trigger();
     QCOMPARE(QFileInfo(textPath).size(), qint64(20 * 1024 * 1024)); // "Я" is two bytes in UTF-8
 
     // A file that cannot be created: the box, and nothing written.
     const QString nowhere = testenv::tempPath("missing-folder/value.bin");
     m_ui->fileNames << nowhere;
-    m_data->mnSaveField->trigger();
+    testenv::action(m_data, "mnSaveField")->trigger();
     QCOMPARE(m_ui->boxes.size(), 1);
     QVERIFY(m_ui->lastText().contains("missing-folder"));
     QVERIFY(!QFile::exists(nowhere));
@@ -333,9 +344,8 @@ private slots:
   }
 
   void noFocusedEntryDisablesMenu() {
-    QMenu menu;
-    m_data->FillTableMenu(&menu);
-    m_data->UpdateTableMenu(&menu, nullptr);
+    QMenu& menu = *TableMenu(*m_data);
+    m_data->SetMenuTable(nullptr);
     QCOMPARE(menu.actions().size(), 9);
     for (QAction* a : menu.actions()) QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
   }

@@ -120,7 +120,7 @@ class TestSqlServerCatalogue : public QObject {
       showActive(*m_main);
       connectAndLoad(*m_main, testenv::sqlServerConnectionString());
     }
-    m_main->CataloguePanel->mnCollapseAll->trigger();
+    testenv::action(m_main->CataloguePanel, "mnCollapseAll")->trigger();
     return *m_main;
   }
 
@@ -195,16 +195,16 @@ private slots:
       c->btnOKClick();
       return c->result();
     };
-    f.actConnect->trigger();
+    testenv::action(&f, "actConnect")->trigger();
     QVERIFY2(f.Connection.IsOpen(), qPrintable(m_ui->lastText()));
     QVERIFY(m_ui->boxes.isEmpty());
     const QString caption = f.Connection.Caption();
     QVERIFY2(caption.startsWith(attribute(connection, "Database") + "."), qPrintable(caption));
     QVERIFY2(caption.endsWith(" (" + attribute(connection, "UID") + ")"), qPrintable(caption));
     QCOMPARE(f.windowTitle(), caption);
-    f.actNewExecute();
+    testenv::action(&f, "actNew")->trigger();
     QCOMPARE(f.EditForms().last()->windowTitle(), caption);
-    QVERIFY(f.actRefresh->isEnabled());
+    QVERIFY(testenv::action(&f, "actRefresh")->isEnabled());
   }
 
   void loadWithOptions_data() {
@@ -300,7 +300,7 @@ private slots:
     QCOMPARE(f.CataloguePanel->PrcModel->rowCount(), 0);
 
     m_ui->boxes.clear();
-    f.actRefresh->trigger();
+    testenv::action(&f, "actRefresh")->trigger();
     QVERIFY2(m_ui->boxes.isEmpty(), qPrintable(m_ui->lastText()));
     QCOMPARE(int(f.Catalogue.PrcList.size()), kProcedures + kFunctions);
   }
@@ -467,7 +467,7 @@ private slots:
     QVERIFY(m_ui->boxes.isEmpty());
     QCOMPARE(expandedCount(vt), 2);
 
-    f.CataloguePanel->mnCollapseAll->trigger();
+    testenv::action(f.CataloguePanel, "mnCollapseAll")->trigger();
     focusEntry(f, "dbo.usp_Sync");
     press(Qt::Key_F4);
     QCOMPARE(m_ui->boxes.size(), 1);

@@ -175,14 +175,14 @@ private slots:
       for (char c : {'7', '7'}) QTest::keyClick(QApplication::focusWidget(), c);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
       QCoreApplication::processEvents();
-      f->actPost->trigger();
+      testenv::action(f, "actPost")->trigger();
       QCOMPARE(f->Model()->State(), TLiveModel::TState::Browse);
     });
     QCOMPARE(other.query("select qty from items where id = 2").value(0).value(0).toInt(), 77);
     live("select * from event_log", [&](TLiveQueryForm* f) {
       QVERIFY(!f->Model()->Editable());
       QVERIFY2(f->lbRecNo->toolTip().contains("нет первичного"), qPrintable(f->lbRecNo->toolTip()));
-      QVERIFY(!f->actInsert->isEnabled());
+      QVERIFY(!testenv::action(f, "actInsert")->isEnabled());
     });
   }
 

@@ -300,7 +300,7 @@ private slots:
         db.execute("drop table dbo.tvxXa1");
       }
     } drop{db};
-    f.actRefresh->trigger();
+    testenv::action(&f, "actRefresh")->trigger();
     showTables(f);
     for (const char* name : {"mnSPColumns", "mnSPTablePrivileges"}) {
       TEditForm* w = choose(f, "[dbo].[tvx_a[1]]", name);
@@ -345,11 +345,12 @@ private slots:
     data.DBGrid->setCurrentIndex(
         data.DataModel()->index(row, int(data.DataModel()->RecList().ColList.indexOf(column))));
     data.MenuGridPopup();
-    QCOMPARE(data.mnSaveField->isEnabled(), longValue);
+    QAction* save = testenv::action(&tableprobe::tables(f), "mnSaveField");
+    QCOMPARE(save->isEnabled(), longValue);
     if (!longValue) return;
     const QString path = testenv::tempPath(column + QString::number(id) + ".value");
     m_ui->fileNames << path;
-    data.mnSaveField->trigger();
+    save->trigger();
     QVERIFY2(m_ui->boxes.isEmpty(), qPrintable(m_ui->lastText()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

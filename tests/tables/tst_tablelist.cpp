@@ -12,6 +12,7 @@
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
 #include "common/statuspanels.h"
+#include "common/userkeys.h"
 #include "db/dialect.h"
 #include "scriptedui.h"
 #include "tableprobe.h"
@@ -92,7 +93,7 @@ private slots:
   void listWithOwnersShownWhenNoProcedures() {
     TMainForm f;
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
-    QVERIFY(f.actShowTables->isEnabled());
+    QVERIFY(testenv::action(&f, "actShowTables")->isEnabled());
     QTRY_COMPARE(QApplication::activeWindow(), &tables(f));
     QCOMPARE(QApplication::focusWidget(), tables(f).edTableNameMask);
     QCOMPARE(tables(f).windowTitle(), QStringLiteral("Таблицы"));
@@ -267,6 +268,22 @@ private slots:
     QCOMPARE(QApplication::focusWidget(), tables(f).edTableNameMask);
   }
 
+  // The keys file reaches the window's commands, the data side's among them: Shift+Esc's
+  // command on F10 hides the window on F10 alone.
+  void userKeys() {
+    TMainForm f;
+    connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
+    TUserKeys user =
+        TUserKeys::Parse("[tables]\nactClose = F10\nactStopFetch = F11\n", "keys.ini", {QStringLiteral("tables")});
+    user.Apply(tables(f).Commands());
+    QCOMPARE(user.TakeProblems(), QStringList());
+    showTables(f);
+    keys(Qt::Key_Escape, Qt::ShiftModifier);
+    QVERIFY(tables(f).isVisible());
+    keys(Qt::Key_F10);
+    QVERIFY(!tables(f).isVisible());
+  }
+
   void clearContentEmptiesAndDisables() {
     TMainForm f;
     connectAndLoad(f, testenv::pgConnectionString(g_pgDb));
@@ -274,7 +291,7 @@ private slots:
     clickHeader(f, TTableTreeModel::ColRows);
     f.CataloguePanel->ClearContent();
     QVERIFY(!tables(f).isVisible());
-    QVERIFY(!f.actShowTables->isEnabled());
+    QVERIFY(!testenv::action(&f, "actShowTables")->isEnabled());
     QCOMPARE(tables(f).TableModel->rowCount(), 0);
     QCOMPARE(tables(f).cbOwner->count(), 0);
     QCOMPARE(tables(f).TableVT->header()->sortIndicatorSection(), -1);
@@ -293,7 +310,7 @@ private slots:
     TMainForm f;
     connectAndLoad(f, testenv::pgConnectionString(emptyDatabase ? g_pgEmptyDb : g_pgDb), emptyDatabase, emptyDatabase);
     QVERIFY(f.Catalogue.TableList.empty());
-    QVERIFY(!f.actShowTables->isEnabled());
+    QVERIFY(!testenv::action(&f, "actShowTables")->isEnabled());
     QVERIFY(!tables(f).isVisible());
     QApplication::setActiveWindow(&f);
     keys(Qt::Key_F1, Qt::ControlModifier);
@@ -313,12 +330,12 @@ private slots:
     QCOMPARE(ui.lastText(), QStringLiteral("Загрузка прервана пользователем."));
     QVERIFY(f.Catalogue.TableList.empty());
     QCOMPARE(tables(f).TableModel->rowCount(), 0);
-    QVERIFY(!f.actShowTables->isEnabled());
+    QVERIFY(!testenv::action(&f, "actShowTables")->isEnabled());
     QVERIFY(!tables(f).isVisible());
 
     f.LoadObjList();
     QCOMPARE(f.Catalogue.TableList.size(), size_t(450));
-    QVERIFY(f.actShowTables->isEnabled());
+    QVERIFY(testenv::action(&f, "actShowTables")->isEnabled());
   }
 
   // SQLite: exact counts, views 0, names quoted in the count; the file's trigger fills the
@@ -327,7 +344,7 @@ private slots:
     TMainForm f;
     connectAndLoad(f, testenv::sqliteConnectionString(g_sqliteFile));
     QVERIFY(!tables(f).isVisible());
-    QVERIFY(f.actShowTables->isEnabled());
+    QVERIFY(testenv::action(&f, "actShowTables")->isEnabled());
     QCOMPARE(entryOf(f, "[main].[items]")->RecCount, 4);
     QCOMPARE(entryOf(f, "[main].[a\"b]")->RecCount, 2);
     QCOMPARE(entryOf(f, "[main].[[br]]")->RecCount, 0);

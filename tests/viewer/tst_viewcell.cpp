@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
+#include "common/userkeys.h"
 #include "common/utils.h"
 #include "db/connection.h"
 #include "db/connstring.h"
@@ -89,6 +90,7 @@ private slots:
   void save();
   void saveFailure();
   void copyAll();
+  void userKeys();
   void serverValues();
 
 private:
@@ -169,7 +171,7 @@ void TestViewCell::closingEmpties() {
   case 0: key(Qt::Key_Return); break;
   case 1: key(Qt::Key_Enter, Qt::KeypadModifier); break;
   case 2: key(Qt::Key_Escape); break;
-  case 3: f->tbClose->trigger(); break;
+  case 3: testenv::action(f.get(), "tbClose")->trigger(); break;
   case 4: f->close(); break;
   }
   QVERIFY(!f->isVisible());
@@ -321,8 +323,8 @@ void TestViewCell::saveFailure() {
   const QString pipe = testenv::tempPath("value.pipe");
   QVERIFY(testenv::makeFifo(pipe));
   ui->fileNames << testenv::tempPath("no-such-folder/value.txt") << pipe;
-  f->tbSave->trigger();
-  f->tbSave->trigger();
+  testenv::action(f.get(), "tbSave")->trigger();
+  testenv::action(f.get(), "tbSave")->trigger();
   QCOMPARE(ui->boxes.size(), 2);
   QCOMPARE(ui->boxes[0].icon, QMessageBox::Critical);
   QVERIFY(ui->boxes[0].text.contains("value.txt"));
@@ -333,12 +335,38 @@ void TestViewCell::saveFailure() {
 
 void TestViewCell::copyAll() {
   QVERIFY(open(QStringLiteral("всё\nсразу")));
-  f->tbCopy->trigger();
+  testenv::action(f.get(), "tbCopy")->trigger();
   QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("всё\nсразу"));
   QCOMPARE(f->Memo->selectedText(), QStringLiteral("всё\nсразу"));
 }
 
 // Values as a grid holds them after a real run: an XML document, a long text, a null.
+// The user's keys file reaches the viewer's commands: a key of its own for the search, none
+// for XML; a key that closing keeps beside Enter is refused, and saving keeps Ctrl+S.
+void TestViewCell::userKeys() {
+  TUserKeys keys = TUserKeys::Parse("[viewer]\ntbFind = F7\ntbXML =\ntbSave = Esc\n", "keys.ini", {"viewer"});
+  keys.Apply(f->Commands());
+  QCOMPARE(keys.TakeProblems(), QStringList{"строка 4: клавиша Esc уже у команды «tbClose»"});
+  QCOMPARE(testenv::action(f.get(), "tbFind")->toolTip(), "Поиск (F7)");
+  QCOMPARE(testenv::action(f.get(), "tbXML")->toolTip(), "Форматировать XML");
+
+  QVERIFY(open(kXml));
+  key(Qt::Key_F, Qt::ControlModifier);
+  QVERIFY(ui->proposedInputs.isEmpty());
+  ui->inputs << QStringLiteral("a");
+  key(Qt::Key_F7);
+  QCOMPARE(f->SearchStr(), "a");
+  key(Qt::Key_1, Qt::ControlModifier);
+  QCOMPARE(f->Text(), kXml);
+
+  const QString path = testenv::tempPath("keys.txt");
+  ui->fileNames << path;
+  key(Qt::Key_S, Qt::ControlModifier);
+  QCOMPARE(fileBytes(path), (kXml + "\r\n").toUtf8());
+  key(Qt::Key_Escape);
+  QVERIFY(!f->isVisible());
+}
+
 void TestViewCell::serverValues() {
   db::Connection conn;
   conn.open(db::buildConnectionString({testenv::PgDriver, false,
