@@ -5,6 +5,7 @@
 #include "catbench.h"
 #include "connection/connectionservice.h"
 #include "editor/editform.h"
+#include "editor/editshared.h"
 #include "history/recorder.h"
 #include "results/runner.h"
 
@@ -36,26 +37,28 @@ int main(int argc, char** argv) {
   TConnectionService connection;
   connection.Open(testenv::pgConnectionString(kDatabase));
   connection.OnConnectStateChanged();
-  TEditForm w(connection, nullptr);
-  w.show();
+  // Two windows alike but for the history their runs go to, each on its own session.
   history::Recorder recorder(testenv::tempPath("history.db"), 0);
-  qint64 recorded = 0;
-  QObject::connect(&recorder, &history::Recorder::Recorded, &recorder, [&] { ++recorded; });
-  history::Recorder::setInstance(nullptr);
-  runs(w); // the session opened and the window laid out
+  TEditShared recording;
+  recording.Recorder = &recorder;
+  TEditForm plain(connection, nullptr);
+  TEditForm recorded(connection, nullptr, false, &recording);
+  qint64 stored = 0;
+  QObject::connect(&recorder, &history::Recorder::Recorded, &recorder, [&] { ++stored; });
+  for (TEditForm* w : {&plain, &recorded}) {
+    w->show();
+    runs(*w); // the session opened and the window laid out
+  }
+  const qint64 warmed = kSelects; // the recording window's first runs
   std::vector<double> on, off;
   for (int i = 0; i < kRounds; ++i) {
     // Which goes first changes from round to round, so that any drift over the rounds
     // weighs on both alike.
-    for (const bool recording : {i % 2 == 1, i % 2 == 0}) {
-      history::Recorder::setInstance(recording ? &recorder : nullptr);
-      (recording ? on : off).push_back(runs(w));
-    }
+    for (const bool record : {i % 2 == 1, i % 2 == 0}) (record ? on : off).push_back(runs(record ? recorded : plain));
     // Every run recorded reached the file before the next round: a writer still catching up
     // would slow the next round without recording.
-    while (recorded < qint64(i + 1) * kSelects) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (stored < qint64(i + 1) * kSelects + warmed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
-  history::Recorder::setInstance(nullptr);
   catbench::reportPairs("history-record", "time", on, off, "s");
   return 0;
 }

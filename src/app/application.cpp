@@ -56,16 +56,21 @@ int RunTarvenix(int argc, char** argv) {
   if (!cl.screenshot.isEmpty()) platform::setUi(&platform::headlessUi());
   // Read once; every window takes its section of it as it is made. It outlives the windows.
   TUserKeys keys = TUserKeys::Read(TUserKeys::DefaultPath(), KeySections());
-  TMainForm mainForm;
-  // Goes before the main window: a run's end reaches it no more once the window is gone.
-  const std::unique_ptr<history::Recorder> recorder = StartHistory(&mainForm);
-  history::Recorder::setInstance(recorder.get());
+  // Made before the main window and gone after it: the runs that end as the windows close
+  // are stored too.
+  const std::unique_ptr<history::Recorder> recorder = StartHistory();
+  TMainForm mainForm(recorder.get());
+  ShowHistoryFailures(*recorder, &mainForm);
   mainForm.show();
   UseUserKeys(mainForm, keys);
 
-  if (!cl.connectionString.isEmpty())
-    QTimer::singleShot(0, &mainForm, [&] { mainForm.ConnectWith(cl.connectionString); });
-  if (!cl.openFile.isEmpty()) QTimer::singleShot(0, &mainForm, [&] { mainForm.LoadFromFile(cl.openFile); });
+  // One after the other: a load serves events while it reads, and a second load started from
+  // there would run inside the first.
+  if (!cl.connectionString.isEmpty() || !cl.openFile.isEmpty())
+    QTimer::singleShot(0, &mainForm, [&] {
+      if (!cl.connectionString.isEmpty()) mainForm.ConnectWith(cl.connectionString);
+      if (!cl.openFile.isEmpty()) mainForm.LoadFromFile(cl.openFile);
+    });
   for (const QString& file : cl.sqlFiles) mainForm.OpenInQueryWindow(file);
 
   if (!cl.screenshot.isEmpty()) {

@@ -25,19 +25,21 @@ QString Escaped(QString text) {
 
 } // namespace
 
-std::unique_ptr<history::Recorder> StartHistory(QWidget* parent) {
+std::unique_ptr<history::Recorder> StartHistory() {
   auto& reg = platform::Settings::instance();
   qint32 limit = kDefaultLimit;
   if (const auto v = reg.readInt(platform::programKey(), kLimitName)) limit = *v;
   else
     // Written once, so that the user finds where to change it.
     reg.writeInt(platform::programKey(), kLimitName, limit);
-  auto recorder = std::make_unique<history::Recorder>(history::DefaultPath(), qMax(limit, 0));
+  return std::make_unique<history::Recorder>(history::DefaultPath(), qMax(limit, 0));
+}
+
+void ShowHistoryFailures(history::Recorder& recorder, QWidget* parent) {
   QPointer<QWidget> owner(parent);
-  QObject::connect(recorder.get(), &history::Recorder::Failed, parent, [owner](const QString& message) {
+  QObject::connect(&recorder, &history::Recorder::Failed, parent, [owner](const QString& message) {
     platform::ui().message(owner, QStringLiteral("История запросов"), message, QMessageBox::Warning);
   });
-  return recorder;
 }
 
 int PrintHistory(const QStringList& words) {

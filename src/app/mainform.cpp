@@ -28,7 +28,8 @@ void (*TMainForm::ForcedExit)(int) = [](int code) { std::_Exit(code); };
 
 namespace keys = platform::settingkeys;
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(history::Recorder* recorder, QWidget* parent) : QMainWindow(parent) {
+  EditShared.Recorder = recorder;
   setObjectName(QStringLiteral("MainForm"));
   setWindowTitle(QStringLiteral("Tarvenix"));
   QFont f(QStringLiteral("Tahoma"));

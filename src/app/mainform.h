@@ -27,6 +27,9 @@ class TEditForm;
 class TEditListForm;
 class THelpForm;
 class THistoryForm;
+namespace history {
+class Recorder;
+}
 class TViewCellForm;
 class TObjListForm;
 class TWindowSwitch;
@@ -36,7 +39,9 @@ class TTableForm;
 class TMainForm : public QMainWindow {
   Q_OBJECT
 public:
-  explicit TMainForm(QWidget* parent = nullptr);
+  // recorder: the query history every query window's runs go to (the program's, made before
+  // this window and gone after it); none records nothing.
+  explicit TMainForm(history::Recorder* recorder = nullptr, QWidget* parent = nullptr);
   ~TMainForm() override;
 
   // The program's connection (DB) and catalogue (PrcList, PrcDict, Filter).

@@ -52,8 +52,13 @@ void TMainForm::CreateCommands() {
           [this] { return CataloguePanel && CataloguePanel->ListSource() != TCataloguePanel::TListSource::None; }),
       command("actExit", "Выход", "Выход", 5, {}, [this] { close(); }),
       command("actHelp", "Справка", "Справка", 8, QKeySequence(Qt::Key_F1), [this] { actHelpExecute(); }),
-      command("actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", -1,
-              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_QuoteLeft), [this] { actShowAllWndExecute(); }),
+      // The help page names the apostrophe for the key left of 1: both spellings of that key tile.
+      [&] {
+        TCommand c = command("actShowAllWnd", "Показать все окна (Ctrl+Alt+`)", "Показать все окна", -1,
+                             QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_QuoteLeft), [this] { actShowAllWndExecute(); });
+        c.moreKeys = {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Apostrophe)};
+        return c;
+      }(),
       command(
           "actShowTables", "Таблицы", "Таблицы и представления", 9, QKeySequence(Qt::CTRL | Qt::Key_F1),
           [this] { actShowTablesExecute(); }, [this] { return m_hasTables; }),
@@ -74,12 +79,6 @@ void TMainForm::CreateCommands() {
   closeForms.context = Qt::WindowShortcut;
   commands.push_back(std::move(closeForms));
   m_commands->Add(std::move(commands));
-
-  // The help page names the apostrophe for the key left of 1: both spellings of that key
-  // tile, until the user gives the command a key of their own.
-  m_commands->Action(u"actShowAllWnd")
-      ->setShortcuts({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_QuoteLeft),
-                      QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Apostrophe)});
 }
 
 void TMainForm::CreateMenus() {

@@ -3,6 +3,7 @@
 
 #include "app/mainform.h"
 #include "catalogue/cataloguepanel.h"
+#include "common/userkeys.h"
 #include "compare/sideload.h"
 #include "compareform/compareform.h"
 #include "editor/editform.h"
@@ -58,6 +59,7 @@ TCompareForm* TMainForm::CompareShownWith(const QString& fileName) {
   auto* form = otherFirst ? new TCompareForm(std::move(other), std::move(shown), this)
                           : new TCompareForm(std::move(shown), std::move(other), this);
   form->SetLook(EditForm->EditorFont(), EditForm->EditorColor());
+  if (EditShared.Keys) EditShared.Keys->Apply(form->Commands());
   form->show();
   form->raise();
   // As with the tables window: activateWindow() does nothing while this window is active.

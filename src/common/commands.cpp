@@ -65,12 +65,20 @@ void TCommandTable::SetKey(QStringView name, const QKeySequence& key) {
   const Entry* e = Find(name);
   if (!e) return;
   QAction* a = e->action;
-  const QString was = KeyText(a->shortcut());
-  if (!was.isEmpty()) {
+  QStringList spellings{KeyText(a->shortcut())};
+  // Some captions put Shift before Ctrl ("Shift+Ctrl+M"), the other way round from the keys file.
+  const QString ctrlShift = QStringLiteral("Ctrl+Shift+");
+  if (spellings[0].startsWith(ctrlShift))
+    spellings << QStringLiteral("Shift+Ctrl+") + spellings[0].mid(ctrlShift.size());
+  if (!spellings[0].isEmpty()) {
     // Captions and hints name the key as the user sees it; with no new key, the mention goes.
     auto rename = [&](QString text) {
-      if (key.isEmpty()) return text.replace(QLatin1Char('\t') + was, QString()).replace(" (" + was + ')', QString());
-      return text.replace(was, KeyText(key));
+      for (const QString& was : spellings) {
+        if (key.isEmpty()) text.replace(QLatin1Char('\t') + was, QString()).replace(" (" + was + ')', QString());
+        else
+          text.replace(was, KeyText(key));
+      }
+      return text;
     };
     a->setText(rename(a->text()));
     a->setToolTip(rename(a->toolTip()));

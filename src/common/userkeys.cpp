@@ -134,6 +134,7 @@ void TUserKeys::Apply(TCommandTable& table) {
   }
   for (const Line& l : m_lines)
     if (l.section == section && l.accepted) table.SetKey(l.command, l.key);
+  if (!m_problems.isEmpty() && m_onProblems) m_onProblems();
 }
 
 QStringList TUserKeys::TakeProblems() { return std::exchange(m_problems, {}); }

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class TCommandTable;
@@ -35,6 +36,9 @@ public:
   void Apply(TCommandTable& table);
   // The problems found since the last call, each naming its line; the caller reports them.
   QStringList TakeProblems();
+  // Called when an Apply found problems: a window made later, whose lines are checked only
+  // then, gets them reported too.
+  void OnProblems(std::function<void()> hook) { m_onProblems = std::move(hook); }
   // The user's key in force for the window's command (an applied, accepted line): false
   // when the command keeps its own key.
   bool KeyOf(const QString& section, const QString& command, QKeySequence& key) const;
@@ -51,4 +55,5 @@ private:
   std::vector<Line> m_lines;
   QSet<QString> m_checked; // sections whose lines were applied once
   QStringList m_problems;
+  std::function<void()> m_onProblems;
 };

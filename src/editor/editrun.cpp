@@ -7,8 +7,10 @@
 #include "common/commands.h"
 #include "common/splitterbar.h"
 #include "common/statuspanels.h"
+#include "common/userkeys.h"
 #include "connection/connectionservice.h"
 #include "editor/editform.h"
+#include "editor/editshared.h"
 #include "editor/livequeryform.h"
 #include "editor/runclock.h"
 #include "editor/synedit.h"
@@ -26,7 +28,7 @@ const QString kRunKeepsWindow = QStringLiteral("Окно занято запро
 } // namespace
 
 void TEditForm::InstallRunner() {
-  m_run = new TQueryRun(m_connection, *Panel, this);
+  m_run = new TQueryRun(m_connection, *Panel, m_shared ? m_shared->Recorder : nullptr, this);
   m_runClock = new TRunClock(StatusBar, kRunTimePanel, this);
   connect(m_run, &TQueryRun::Executing, m_runClock, &TRunClock::Start);
   connect(m_run, &TQueryRun::StateText, this,
@@ -65,6 +67,7 @@ QString TEditForm::QueryText() const {
 void TEditForm::RunLiveQuery(const QString& SQL) {
   if (IsRunning() || !MayRun() || m_liveQueryOpen) return;
   TLiveQueryForm form(m_connection, this);
+  if (m_shared && m_shared->Keys) m_shared->Keys->Apply(form.Commands());
   // Named as the window it comes from: the docked window's caption is its main window's.
   form.setWindowTitle(window()->windowTitle());
   // No second live query on the connection while this one reads.

@@ -9,6 +9,9 @@ class QWidget;
 class TObjListForm;
 class TTemplForm;
 class TUserKeys;
+namespace history {
+class Recorder;
+}
 
 class TEditShared : public QObject {
   Q_OBJECT
@@ -20,6 +23,8 @@ public:
 
   // The user's keys, for every window made (null: the windows keep their own keys).
   TUserKeys* Keys = nullptr;
+  // The query history the windows' runs go to; none records nothing. It outlives the windows.
+  history::Recorder* Recorder = nullptr;
 
   // Name completion's popup; null while there is none (the windows then offer nothing).
   TObjListForm* Completion() const;

@@ -6,13 +6,9 @@
 namespace history {
 
 namespace {
-Recorder* g_instance = nullptr;
 // A long backlog is still written in steps, each committed.
 constexpr size_t kMostPerCommit = 1000;
 } // namespace
-
-Recorder* Recorder::instance() { return g_instance; }
-void Recorder::setInstance(Recorder* recorder) { g_instance = recorder; }
 
 Recorder::Recorder(const QString& path, qint64 limit, QObject* parent)
     : QObject(parent), m_path(path), m_limit(limit), m_writer([this] { write(); }) {}
@@ -20,7 +16,6 @@ Recorder::Recorder(const QString& path, qint64 limit, QObject* parent)
 Recorder::~Recorder() {
   m_runs.close();
   m_writer.join();
-  if (g_instance == this) g_instance = nullptr;
 }
 
 void Recorder::record(Run run) {

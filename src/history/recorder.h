@@ -30,10 +30,6 @@ public:
   // From one thread only (the user-interface thread); never waits.
   void record(Run run);
 
-  // The program's recorder, if it records (the command line and most tests do not).
-  static Recorder* instance();
-  static void setInstance(Recorder* recorder);
-
 signals:
   // From the writer thread: a run was stored.
   void Recorded(qint64 id);

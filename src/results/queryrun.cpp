@@ -5,8 +5,8 @@
 #include "results/resultpanel.h"
 #include "results/runner.h"
 
-TQueryRun::TQueryRun(TConnectionService& connection, TResultPanel& panel, QObject* parent)
-    : QObject(parent), m_panel(panel), m_runner(new TRunner(connection, *this, this)) {}
+TQueryRun::TQueryRun(TConnectionService& connection, TResultPanel& panel, history::Recorder* recorder, QObject* parent)
+    : QObject(parent), m_panel(panel), m_runner(new TRunner(connection, *this, recorder, this)) {}
 
 // The runner goes first (it is a child): a run still going reaches this sink no more.
 TQueryRun::~TQueryRun() { delete m_runner; }

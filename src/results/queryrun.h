@@ -12,6 +12,9 @@
 #include "results/runsink.h"
 
 class TConnectionService;
+namespace history {
+class Recorder;
+}
 class TResultPanel;
 class TRunner;
 
@@ -19,7 +22,8 @@ class TQueryRun : public QObject, private TRunSink {
   Q_OBJECT
 public:
   // panel must outlive the controller.
-  TQueryRun(TConnectionService& connection, TResultPanel& panel, QObject* parent);
+  // recorder: the history the runs go to; none records nothing.
+  TQueryRun(TConnectionService& connection, TResultPanel& panel, history::Recorder* recorder, QObject* parent);
   ~TQueryRun() override;
 
   // Starts sql (for its execution plans with plan) unless a run goes on.

@@ -7,8 +7,8 @@
 #include "history/recorder.h"
 #include "results/process.h"
 
-TRunner::TRunner(TConnectionService& connection, TRunSink& sink, QObject* parent)
-    : QObject(parent), m_connection(connection), m_sink(sink) {}
+TRunner::TRunner(TConnectionService& connection, TRunSink& sink, history::Recorder* recorder, QObject* parent)
+    : QObject(parent), m_connection(connection), m_sink(sink), m_recorder(recorder) {}
 
 TRunner::~TRunner() {
   if (!m_process) return;
@@ -41,12 +41,12 @@ void TRunner::Stop() {
 void TRunner::Finished() {
   m_inDoubt = m_process->SessionInDoubt();
   m_running = false;
-  if (history::Recorder* recorder = history::Recorder::instance()) {
+  if (m_recorder) {
     history::Run run = m_process->TakeRecord();
     run.server = m_server;
     run.database = m_database;
     run.login = m_login;
-    recorder->record(std::move(run));
+    m_recorder->record(std::move(run));
   }
   if (m_dropPending) DropSession();
   emit RunEnded();

@@ -14,6 +14,9 @@
 namespace db {
 class Connection;
 }
+namespace history {
+class Recorder;
+}
 class TConnectionService;
 class TProcess;
 class TRunSink;
@@ -22,7 +25,8 @@ class TRunner : public QObject {
   Q_OBJECT
 public:
   // The steps of every run go to sink, which must outlive the runner.
-  TRunner(TConnectionService& connection, TRunSink& sink, QObject* parent);
+  // recorder: where each run's figures go when it ends; none for a runner that records nothing.
+  TRunner(TConnectionService& connection, TRunSink& sink, history::Recorder* recorder, QObject* parent);
   // A run still going when the runner goes is stopped and waited for; no step of it
   // reaches the sink any more.
   ~TRunner() override;
@@ -45,6 +49,7 @@ private:
 
   TConnectionService& m_connection;
   TRunSink& m_sink;
+  history::Recorder* const m_recorder;
   TProcess* m_process = nullptr;
   std::unique_ptr<db::Connection> m_session;
   bool m_running = false;

@@ -124,7 +124,9 @@ private slots:
       QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
       QFile file(path);
       QVERIFY(file.open(QIODevice::WriteOnly));
-      file.write("[main]\r\nactNew = Ctrl+Alt+N\r\nactNowhere = F9\r\n[catalogue]\r\nmnFilter = Ctrl+Alt+F\r\n");
+      file.write(
+          "[main]\r\nactNew = Ctrl+Alt+N\r\nactNowhere = F9\r\n[catalogue]\r\nmnFilter = Ctrl+Alt+F\r\n"
+          "[query]\r\nactSQLExecute = Ctrl+Return\r\n[history]\r\nactGone = F9\r\n");
     }
     ScriptedUi ui;
     TUserKeys keys = TUserKeys::Read(path, KeySections());
@@ -155,7 +157,16 @@ private slots:
     QCOMPARE(f.EditForms().size(), 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
     QCOMPARE(f.EditForms().size(), 2);
+    // The docked window, made before the keys were read, has them as well as a new one.
+    for (TEditForm* w : f.EditForms())
+      QCOMPARE(testenv::action(w, "actSQLExecute")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
     f.EditForms().last()->close();
+
+    // The history window's lines are checked when it is first made, and told once it is up.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+    QTRY_COMPARE(ui.boxes.size(), 2);
+    QVERIFY2(ui.boxes[1].text.contains("строка 9: в окне «history» нет команды «actGone»"),
+             qPrintable(ui.boxes[1].text));
   }
 
   void statusPanels() {

@@ -34,6 +34,7 @@ struct Window {
     all.push_back(command("actStop", "Прервать", "Прервать (Esc)", QKeySequence(Qt::Key_Escape)));
     all.back().enabled = [this] { return canStop; };
     all.push_back(command("actSave", "Сохранить\tCtrl+S", "", QKeySequence(Qt::CTRL | Qt::Key_S)));
+    all.push_back(command("actPlan", "План (Shift+Ctrl+M)", "", QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_M)));
     table.Add(std::move(all));
   }
   QString key(const char* name) const { return KeyText(table.Action(QString::fromLatin1(name))->shortcut()); }
@@ -111,9 +112,11 @@ private slots:
   }
 
   void hintsAndKeysFollow() {
-    TUserKeys user = TUserKeys::Parse("[query]\nactRun = Ctrl+Return\nactSave = \n", QString(), kSections);
+    TUserKeys user =
+        TUserKeys::Parse("[query]\nactRun = Ctrl+Return\nactSave = \nactPlan = F8\n", QString(), kSections);
     Window w;
     user.Apply(w.table);
+    QCOMPARE(w.table.Action(u"actPlan")->text(), QStringLiteral("План (F8)"));
     QCOMPARE(w.table.Action(u"actRun")->toolTip(), QStringLiteral("Выполнить запрос (Ctrl+Return)"));
     QCOMPARE(w.table.Action(u"actSave")->text(), QStringLiteral("Сохранить"));
     QKeySequence key;

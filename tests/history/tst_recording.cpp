@@ -6,6 +6,7 @@
 #include "../results/resultprobe.h"
 #include "connection/connectionservice.h"
 #include "editor/editform.h"
+#include "editor/editshared.h"
 #include "editor/synedit.h"
 #include "history/recorder.h"
 #include "history/store.h"
@@ -20,6 +21,8 @@ class TestRecording : public QObject {
   QString m_db;
   TConnectionService* m_connection = nullptr;
   history::Recorder* m_recorder = nullptr;
+  // The windows record through what they share, as the program's do.
+  TEditShared m_shared;
   qint64 m_lastId = 0;
 
   // Runs sql in a new window and gives the run as the history stored it.
@@ -37,7 +40,7 @@ private slots:
     m_connection->Open(testenv::pgConnectionString(m_db));
     m_connection->OnConnectStateChanged();
     m_recorder = new history::Recorder(testenv::tempPath("history.db"), 0);
-    history::Recorder::setInstance(m_recorder);
+    m_shared.Recorder = m_recorder;
     connect(m_recorder, &history::Recorder::Recorded, this, [this](qint64 id) { m_lastId = id; });
   }
   void cleanupTestCase() {
@@ -46,7 +49,7 @@ private slots:
   }
 
   void statementsRecordedAndShown() {
-    TEditForm w(*m_connection, nullptr);
+    TEditForm w(*m_connection, nullptr, false, &m_shared);
     w.show();
     const QString sql =
         "select n from generate_series(1, 1500) n;\n"
@@ -86,7 +89,7 @@ private slots:
   }
 
   void bigRuns() {
-    TEditForm w(*m_connection, nullptr);
+    TEditForm w(*m_connection, nullptr, false, &m_shared);
     w.show();
     // A text of a megabyte, kept whole.
     const QString big = "/* " + QString("x").repeated(1 << 20) + " */ select 1 as n";
@@ -104,7 +107,7 @@ private slots:
   }
 
   void selectionAndStop() {
-    TEditForm w(*m_connection, nullptr);
+    TEditForm w(*m_connection, nullptr, false, &m_shared);
     w.show();
     w.SynEdit->setText("select 1 as first;\nselect 2 as second;");
     w.SynEdit->setSelection(1, 0, 1, 19);
