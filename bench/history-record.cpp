@@ -1,5 +1,7 @@
-// history-record: 1,000 runs of a trivial select in a query window on the test PostgreSQL,
-// with the history recording every run against the same runs with no recorder.
+// history-record: runs of a trivial select in a query window on the test PostgreSQL, with the
+// history recording every run against the same runs in a window alike but for the recorder.
+// The two take turns in blocks of 100 runs, many times, so that the machine's moods of a few
+// seconds weigh on both alike; the figures are per 1,000 runs.
 #include <QApplication>
 
 #include "catbench.h"
@@ -11,8 +13,8 @@
 
 namespace {
 
-constexpr int kSelects = 1000;
-constexpr int kRounds = 5;
+constexpr int kSelects = 100;
+constexpr int kPairs = 40;
 const char* const kDatabase = "tvx_bench_history";
 
 double runs(TEditForm& w) {
@@ -39,19 +41,19 @@ int main(int argc, char** argv) {
   connection.OnConnectStateChanged();
   // Two windows alike but for the history their runs go to, each on its own session.
   history::Recorder recorder(testenv::tempPath("history.db"), 0);
-  TEditShared recording;
+  TEditShared recording, notRecording;
   recording.Recorder = &recorder;
-  TEditForm plain(connection, nullptr);
+  TEditForm plain(connection, nullptr, false, &notRecording);
   TEditForm recorded(connection, nullptr, false, &recording);
   qint64 stored = 0;
-  QObject::connect(&recorder, &history::Recorder::Recorded, &recorder, [&] { ++stored; });
+  QObject::connect(&recorder, &history::Recorder::Recorded, &recorder, [&](qint64, int count) { stored += count; });
   for (TEditForm* w : {&plain, &recorded}) {
     w->show();
     runs(*w); // the session opened and the window laid out
   }
   const qint64 warmed = kSelects; // the recording window's first runs
   std::vector<double> on, off;
-  for (int i = 0; i < kRounds; ++i) {
+  for (int i = 0; i < kPairs; ++i) {
     // Which goes first changes from round to round, so that any drift over the rounds
     // weighs on both alike.
     for (const bool record : {i % 2 == 1, i % 2 == 0}) (record ? on : off).push_back(runs(record ? recorded : plain));
@@ -59,6 +61,6 @@ int main(int argc, char** argv) {
     // would slow the next round without recording.
     while (stored < qint64(i + 1) * kSelects + warmed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
-  catbench::reportPairs("history-record", "time", on, off, "s");
+  catbench::reportPairs("history-record", "time per 1,000 runs", on, off, "s", 1000.0 / kSelects);
   return 0;
 }

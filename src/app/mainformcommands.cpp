@@ -24,14 +24,9 @@ void TMainForm::CreateCommands() {
   // Their keys work in every window of the program, the query windows included.
   auto command = [](const char* name, const char* caption, const char* hint, int image, QKeySequence key,
                     std::function<void()> run, std::function<bool()> enabled = {}) {
-    TCommand c;
-    c.name = name;
-    c.caption = QString::fromUtf8(caption);
-    c.hint = QString::fromUtf8(hint);
+    TCommand c = MakeCommand(name, caption, hint, std::move(run), std::move(enabled));
     if (image >= 0) c.icon = MainImage(image);
     c.key = key;
-    c.run = std::move(run);
-    c.enabled = std::move(enabled);
     c.context = Qt::ApplicationShortcut;
     return c;
   };

@@ -128,12 +128,8 @@ void TCataloguePanel::CreateCommands() {
   // The tree's items work in the tree; a caption with a tab names a key of the tree's own.
   auto item = [this](const char* name, const char* caption, QKeySequence key, std::function<bool()> enabled,
                      std::function<void()> run) {
-    TCommand c;
-    c.name = name;
-    c.caption = QString::fromUtf8(caption);
+    TCommand c = MakeCommand(name, caption, "", std::move(run), std::move(enabled));
     c.key = key;
-    c.run = std::move(run);
-    c.enabled = std::move(enabled);
     c.context = Qt::WidgetShortcut;
     c.in = PrcVT;
     return c;

@@ -5,6 +5,17 @@
 
 QString KeyText(const QKeySequence& key) { return key.toString(QKeySequence::PortableText); }
 
+TCommand MakeCommand(const char* name, const char* caption, const char* hint, std::function<void()> run,
+                     std::function<bool()> enabled) {
+  TCommand c;
+  c.name = name;
+  c.caption = QString::fromUtf8(caption);
+  c.hint = QString::fromUtf8(hint);
+  c.run = std::move(run);
+  c.enabled = std::move(enabled);
+  return c;
+}
+
 TCommandTable::TCommandTable(QWidget* window, QString section)
     : QObject(window), m_window(window), m_section(std::move(section)) {}
 

@@ -77,5 +77,10 @@ private:
   std::vector<Entry> m_entries;
 };
 
+// The fields nearly every command has (the caption in UTF-8); a window's own builder adds
+// what its commands share.
+TCommand MakeCommand(const char* name, const char* caption, const char* hint, std::function<void()> run,
+                     std::function<bool()> enabled = {});
+
 // The key as a menu and the keys file spell it ("Ctrl+Shift+E").
 QString KeyText(const QKeySequence& key);

@@ -61,12 +61,7 @@ public:
 // One command of the window; hint empty: the caption.
 TCommand command(const char* name, const char* caption, const char* hint, std::function<void()> run,
                  std::function<bool()> enabled = {}) {
-  TCommand c;
-  c.name = name;
-  c.caption = QString::fromUtf8(caption);
-  c.hint = QString::fromUtf8(hint);
-  c.run = std::move(run);
-  c.enabled = std::move(enabled);
+  TCommand c = MakeCommand(name, caption, hint, std::move(run), std::move(enabled));
   c.icon = EditImage(QString::fromLatin1(name));
   return c;
 }

@@ -234,34 +234,24 @@ void TLiveQueryForm::CreateComponents() {
 
 void TLiveQueryForm::CreateCommands() {
   // The navigator's buttons show a sign; the hint says what they do.
-  auto command = [](const char* name, const char* caption, const char* hint, std::function<void()> run,
-                    std::function<bool()> enabled) {
-    TCommand c;
-    c.name = name;
-    c.caption = QString::fromUtf8(caption);
-    c.hint = QString::fromUtf8(hint);
-    c.run = std::move(run);
-    c.enabled = std::move(enabled);
-    return c;
-  };
   // What the navigator's rules read.
   auto row = [this] { return m_model ? DBGrid->currentIndex().row() : -1; };
   auto rows = [this] { return m_model ? m_model->rowCount() : 0; };
   auto editable = [this] { return m_model && m_model->Editable(); };
   auto browsing = [this] { return m_model && m_model->State() == TLiveModel::TState::Browse; };
   std::vector<TCommand> all;
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "actFirst", "|◄", "Первая запись", [this] { Navigate(0); }, [=] { return rows() > 0 && row() > 0; }));
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "actPrior", "◄", "Предыдущая запись", [this] { Navigate(DBGrid->currentIndex().row() - 1); },
       [=] { return rows() > 0 && row() > 0; }));
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "actNext", "►", "Следующая запись", [this] { Navigate(DBGrid->currentIndex().row() + 1); },
       [=] { return rows() > 0 && row() < rows() - 1; }));
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "actLast", "►|", "Последняя запись", [this] { Navigate(m_model ? m_model->rowCount() - 1 : 0); },
       [=] { return rows() > 0 && row() < rows() - 1; }));
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "actInsert", "+", "Вставить запись",
       [this] {
         if (!m_model || !PostEdit()) return;
@@ -270,7 +260,7 @@ void TLiveQueryForm::CreateCommands() {
         ShowRecNo();
       },
       editable));
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "actDelete", "−", "Удалить запись",
       [this] {
         const int at = DBGrid->currentIndex().row();
@@ -282,29 +272,29 @@ void TLiveQueryForm::CreateCommands() {
         ShowRecNo();
       },
       [=] { return editable() && rows() > 0; }));
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "actEdit", "▲", "Редактировать запись",
       [this] {
         if (m_model) Try([&] { m_model->Edit(DBGrid->currentIndex().row()); });
       },
       [=] { return editable() && browsing() && rows() > 0; }));
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "actPost", "✓", "Сохранить изменения", [this] { PostEdit(); }, [=] { return editable() && !browsing(); }));
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "actCancel", "✗", "Отменить изменения",
       [this] {
         if (m_model) m_model->Cancel();
       },
       [=] { return editable() && !browsing(); }));
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "actRefresh", "↻", "Обновить данные", [this] { Refresh(); }, [this] { return m_model != nullptr; }));
   // Ctrl+Ins is the grid's key, named in the item only.
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "mnCopyRec", "Копировать запись\tCtrl+Ins", "", [this] { mnCopyRecClick(); },
       [this] { return CanCopyRecord(); }));
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "mnSaveField", "Сохранить в файл", "", [this] { mnSaveFieldClick(); }, [this] { return CanSaveField(); }));
-  all.push_back(command(
+  all.push_back(MakeCommand(
       "mnLoadField", "Загрузить из файла", "", [this] { mnLoadFieldClick(); }, [this] { return CanLoadField(); }));
   m_commands = new TCommandTable(this, QStringLiteral("livequery"));
   m_commands->Add(std::move(all));

@@ -43,7 +43,8 @@ void Recorder::write() {
 bool Recorder::store(const std::vector<Run>& runs) {
   try {
     if (!m_store) m_store = std::make_unique<Store>(m_path);
-    for (const qint64 id : m_store->add(runs, m_limit)) emit Recorded(id);
+    const std::vector<qint64> ids = m_store->add(runs, m_limit);
+    if (!ids.empty()) emit Recorded(ids.back(), int(ids.size()));
     return true;
   } catch (const StoreError& e) {
     m_store.reset();

@@ -31,8 +31,9 @@ public:
   void record(Run run);
 
 signals:
-  // From the writer thread: a run was stored.
-  void Recorded(qint64 id);
+  // From the writer thread: count runs were stored in one commit, the newest as lastId. One
+  // signal a commit, not a run: each wakes the user-interface thread.
+  void Recorded(qint64 lastId, int count);
   // From the writer thread, once per cause: what the user should know (in the program's words).
   void Failed(const QString& message);
 

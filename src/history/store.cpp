@@ -163,7 +163,9 @@ Store::Store(const QString& path) {
   try {
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     // Each run is committed on its own: a killed program loses at most the one going on.
-    exec("pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;");
+    // Small pages for a new file: a run touches a few pages of each table and of the index,
+    // and every page a commit touches is copied into the log whole.
+    exec("pragma page_size=1024; pragma journal_mode=wal; pragma synchronous=normal; pragma foreign_keys=on;");
     exec(kSchema);
   } catch (...) {
     sqlite3_close(m_db);
@@ -171,7 +173,21 @@ Store::Store(const QString& path) {
   }
 }
 
-Store::~Store() { sqlite3_close(m_db); }
+struct Store::Writing {
+  explicit Writing(sqlite3* db)
+      : insert(db,
+               "insert into runs(started, elapsed, server, database, login, outcome, rows, statements, text) "
+               "values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        statement(db, "insert into statements(run, seq, rows, elapsed, outcome, error) values (?, ?, ?, ?, ?, ?)"),
+        trim(db, "delete from runs where id <= ?") {}
+  Query insert, statement, trim;
+};
+
+Store::~Store() {
+  // A statement left unfinalized would keep the connection open.
+  m_writing.reset();
+  sqlite3_close(m_db);
+}
 
 void Store::exec(const char* sql) const {
   char* message = nullptr;
@@ -185,12 +201,11 @@ qint64 Store::add(const Run& run, qint64 limit) { return add(std::vector<Run>{ru
 std::vector<qint64> Store::add(const std::vector<Run>& runs, qint64 limit) {
   std::vector<qint64> ids;
   if (runs.empty()) return ids;
+  if (!m_writing) m_writing = std::make_unique<Writing>(m_db);
+  Query& insert = m_writing->insert;
+  Query& statement = m_writing->statement;
   exec("begin immediate");
   try {
-    Query insert(m_db,
-                 "insert into runs(started, elapsed, server, database, login, outcome, rows, statements, text) "
-                 "values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    Query statement(m_db, "insert into statements(run, seq, rows, elapsed, outcome, error) values (?, ?, ?, ?, ?, ?)");
     for (const Run& run : runs) {
       insert.bind(1, run.started.toMSecsSinceEpoch());
       insert.bind(2, run.elapsedMs);
@@ -223,13 +238,16 @@ std::vector<qint64> Store::add(const std::vector<Run>& runs, qint64 limit) {
     if (limit > 0) {
       // Ids only grow, so the runs beyond the limit are those below the newest id minus the
       // limit: found through the key alone, where counting the runs would read them all.
-      Query trim(m_db, "delete from runs where id <= ?");
+      Query& trim = m_writing->trim;
       trim.bind(1, ids.back() - limit);
       trim.step();
+      trim.reset();
     }
     exec("commit");
     return ids;
   } catch (...) {
+    // The kept statements start the next add from the beginning.
+    for (Query* q : {&m_writing->insert, &m_writing->statement, &m_writing->trim}) q->reset();
     sqlite3_exec(m_db, "rollback", nullptr, nullptr, nullptr);
     throw;
   }

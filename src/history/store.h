@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -82,6 +83,10 @@ private:
   void exec(const char* sql) const;
 
   sqlite3* m_db = nullptr;
+  // The writing statements, prepared at the first add and kept: a run is stored in less time
+  // than it takes to prepare them.
+  struct Writing;
+  std::unique_ptr<Writing> m_writing;
 };
 
 } // namespace history

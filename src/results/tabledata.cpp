@@ -424,12 +424,7 @@ void TTableData::AddCommands(TCommandTable& table, QMenu* tableMenu) {
   m_commands = &table;
   using Item = db::Dialect::TableInfo;
   auto command = [](const char* name, const char* caption, std::function<void()> run, std::function<bool()> enabled) {
-    TCommand c;
-    c.name = name;
-    c.caption = QString::fromUtf8(caption);
-    c.run = std::move(run);
-    c.enabled = std::move(enabled);
-    return c;
+    return MakeCommand(name, caption, "", std::move(run), std::move(enabled));
   };
   auto info = [&](const char* name, const char* caption, Item item) {
     return command(

@@ -41,7 +41,7 @@ private slots:
     m_connection->OnConnectStateChanged();
     m_recorder = new history::Recorder(testenv::tempPath("history.db"), 0);
     m_shared.Recorder = m_recorder;
-    connect(m_recorder, &history::Recorder::Recorded, this, [this](qint64 id) { m_lastId = id; });
+    connect(m_recorder, &history::Recorder::Recorded, this, [this](qint64 id, int) { m_lastId = id; });
   }
   void cleanupTestCase() {
     delete m_recorder;

@@ -38,7 +38,7 @@ QString FreshPath() { return testenv::tempPath(QString("h%1/history.db").arg(++g
 // Waits for the recorder's writer to store count runs or to give up.
 bool WaitRecorded(history::Recorder& recorder, int count, QStringList* failures = nullptr) {
   int stored = 0;
-  QObject::connect(&recorder, &history::Recorder::Recorded, &recorder, [&] { ++stored; });
+  QObject::connect(&recorder, &history::Recorder::Recorded, &recorder, [&](qint64, int count) { stored += count; });
   if (failures)
     QObject::connect(&recorder, &history::Recorder::Failed, &recorder, [=](const QString& m) { *failures << m; });
   return QTest::qWaitFor([&] { return stored >= count || (failures && !failures->isEmpty()); }, 20000);
@@ -198,7 +198,7 @@ private slots:
     int stored = 0;
     QStringList failures;
     for (auto* r : {&one, &two}) {
-      connect(r, &history::Recorder::Recorded, this, [&] { ++stored; });
+      connect(r, &history::Recorder::Recorded, this, [&](qint64, int count) { stored += count; });
       connect(r, &history::Recorder::Failed, this, [&](const QString& m) { failures << m; });
     }
     for (int i = 0; i < 200; ++i) {
