@@ -9,7 +9,7 @@
 #include "editor/editform.h"
 #include "editor/editshared.h"
 #include "history/recorder.h"
-#include "results/runner.h"
+#include "results/queryrun.h"
 
 namespace {
 
@@ -39,27 +39,30 @@ int main(int argc, char** argv) {
   TConnectionService connection;
   connection.Open(testenv::pgConnectionString(kDatabase));
   connection.OnConnectStateChanged();
-  // Two windows alike but for the history their runs go to, each on its own session.
+  // Two windows, each on its own session, that take turns at recording: a window's place
+  // among the others (made first, shown on top) weighs on both sides alike.
   history::Recorder recorder(testenv::tempPath("history.db"), 0);
-  TEditShared recording, notRecording;
-  recording.Recorder = &recorder;
-  TEditForm plain(connection, nullptr, false, &notRecording);
-  TEditForm recorded(connection, nullptr, false, &recording);
+  TEditShared shared;
+  TEditForm first(connection, nullptr, false, &shared);
+  TEditForm second(connection, nullptr, false, &shared);
   qint64 stored = 0;
   QObject::connect(&recorder, &history::Recorder::Recorded, &recorder, [&](qint64, int count) { stored += count; });
-  for (TEditForm* w : {&plain, &recorded}) {
+  for (TEditForm* w : {&first, &second}) {
     w->show();
     runs(*w); // the session opened and the window laid out
   }
-  const qint64 warmed = kSelects; // the recording window's first runs
   std::vector<double> on, off;
   for (int i = 0; i < kPairs; ++i) {
+    TEditForm& recorded = i % 4 < 2 ? first : second;
+    TEditForm& plain = i % 4 < 2 ? second : first;
+    recorded.findChild<TQueryRun*>()->SetRecorder(&recorder);
+    plain.findChild<TQueryRun*>()->SetRecorder(nullptr);
     // Which goes first changes from round to round, so that any drift over the rounds
     // weighs on both alike.
     for (const bool record : {i % 2 == 1, i % 2 == 0}) (record ? on : off).push_back(runs(record ? recorded : plain));
     // Every run recorded reached the file before the next round: a writer still catching up
     // would slow the next round without recording.
-    while (stored < qint64(i + 1) * kSelects + warmed) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (stored < qint64(i + 1) * kSelects) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   catbench::reportPairs("history-record", "time per 1,000 runs", on, off, "s", 1000.0 / kSelects);
   return 0;

@@ -19,6 +19,8 @@ void TQueryRun::Stop() { m_runner->Stop(); }
 
 bool TQueryRun::IsRunning() const { return m_runner->IsRunning(); }
 
+void TQueryRun::SetRecorder(history::Recorder* recorder) { m_runner->SetRecorder(recorder); }
+
 void TQueryRun::DropSession() { m_runner->DropSession(); }
 
 void TQueryRun::ShowExecuting() {

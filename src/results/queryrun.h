@@ -32,6 +32,8 @@ public:
   void Stop();
   // From Start until the worker has ended the run (after Finishing).
   bool IsRunning() const;
+  // Where the runs that end from now on are recorded (none: nowhere).
+  void SetRecorder(history::Recorder* recorder);
   // The window's own session is closed now, or when the run going on ends.
   void DropSession();
 

@@ -35,6 +35,8 @@ public:
   void Start(const QString& sql, std::optional<db::PlanKind> plan = std::nullopt);
   // From Start until RunEnded.
   bool IsRunning() const { return m_running; }
+  // Where the runs that end from now on are recorded (none: nowhere).
+  void SetRecorder(history::Recorder* recorder) { m_recorder = recorder; }
   // Asks the run going on, if any, to stop.
   void Stop();
   // The session is closed now, or when the run going on ends.
@@ -49,7 +51,7 @@ private:
 
   TConnectionService& m_connection;
   TRunSink& m_sink;
-  history::Recorder* const m_recorder;
+  history::Recorder* m_recorder;
   TProcess* m_process = nullptr;
   std::unique_ptr<db::Connection> m_session;
   bool m_running = false;
