@@ -62,11 +62,6 @@ void TCommandTable::Update() {
     if (e.enabled) e.action->setEnabled(e.enabled());
 }
 
-QKeySequence TCommandTable::DefaultKey(QStringView name) const {
-  const Entry* e = Find(name);
-  return e && !e->defaultKeys.isEmpty() ? e->defaultKeys.front() : QKeySequence();
-}
-
 QList<QKeySequence> TCommandTable::DefaultKeys(QStringView name) const {
   const Entry* e = Find(name);
   return e ? e->defaultKeys : QList<QKeySequence>();

@@ -56,9 +56,8 @@ public:
   // what the rules read changes.
   void Update();
 
-  // The key a command has before the user's keys; empty for a name the table lacks.
-  QKeySequence DefaultKey(QStringView name) const;
-  // Every key it has before the user's keys: the key and its further keys.
+  // Every key a command has before the user's keys (its key and its further keys); none for a
+  // name the table lacks.
   QList<QKeySequence> DefaultKeys(QStringView name) const;
   // Gives a command another key (an empty one: none). The caption and hint, where they name
   // the old key, name the new one.
